@@ -1,0 +1,30 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS basekit EXPORT basekitTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${BASEKIT_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/basekit)
+if(BASEKIT_BUILD_DEMO)
+  install(TARGETS basekit-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+set(BASEKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/basekit)
+install(EXPORT basekitTargets NAMESPACE basekit:: DESTINATION ${BASEKIT_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/basekitConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/basekitConfig.cmake INSTALL_DESTINATION ${BASEKIT_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/basekitConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/basekitConfig.cmake ${PROJECT_BINARY_DIR}/basekitConfigVersion.cmake
+  DESTINATION ${BASEKIT_CMAKE_DIR})
+
+# pkg-config: absolute install dirs are used as they stand, relative ones hang off ${prefix}.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(BASEKIT_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(BASEKIT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/basekit.pc.in ${PROJECT_BINARY_DIR}/basekit.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/basekit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,19 @@
+// Internal: the one writer of diagnostic lines. Not installed.
+#ifndef BASEKIT_DIAG_H_
+#define BASEKIT_DIAG_H_
+
+namespace basekit {
+
+// Writes fmt, whose single conversion is a %s, to the log with the text of
+// the current errno in its place. errno is left as it was. Dropped while the
+// log is not open.
+[[gnu::visibility("hidden")]] void log_errno(const char* fmt) noexcept;
+
+// Writes fmt with its own arguments to the log in one formatted write.
+// errno is left as it was. Dropped while the log is not open.
+[[gnu::visibility("hidden"), gnu::format(printf, 1, 2)]] void log_line(const char* fmt,
+                                                                    ...) noexcept;
+
+}  // namespace basekit
+
+#endif  // BASEKIT_DIAG_H_

@@ -1,0 +1,13 @@
+#include <basekit/basekit.h>
+
+#include <inttypes.h>
+#include <stdio.h>
+
+int main(void) {
+  uint64_t l = 0;
+  t_bit* b = dec_to_bin(-150, &l);
+  int64_t r = bin_to_dec(b, l);
+  bit_destroy(b);
+  printf("c: %" PRId64 "\n", r);
+  return r == -150 ? 0 : 1;
+}

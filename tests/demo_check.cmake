@@ -1,0 +1,20 @@
+# Runs the demonstration program in a directory holding a stale log and checks
+# its exact output, its exit status and that it leaves an empty logger.txt.
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+file(WRITE ${WORKDIR}/logger.txt "a line left by an earlier run\n")
+execute_process(COMMAND ${DEMO} WORKING_DIRECTORY ${WORKDIR}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "exit status ${status}")
+endif()
+if(NOT out STREQUAL "\n-150")
+  message(FATAL_ERROR "unexpected output [${out}]")
+endif()
+if(NOT EXISTS ${WORKDIR}/logger.txt)
+  message(FATAL_ERROR "logger.txt missing")
+endif()
+file(SIZE ${WORKDIR}/logger.txt size)
+if(NOT size EQUAL 0)
+  message(FATAL_ERROR "logger.txt holds ${size} bytes")
+endif()
