@@ -1,4 +1,28 @@
-/* basekit/str.h */
+/* basekit/str.h: zero-terminated texts and descriptor strings.
+ *
+ * A text is a run of 8-bit characters ended by a zero character; its length
+ * is the count before that terminator. Characters are classified by their
+ * code alone, with no locale: the letters are a-z and A-Z, the digits 0-9,
+ * and no code from 128 to 255 is either.
+ *
+ * Ownership: every text returned here is a new heap block with room for
+ * exactly its characters and the terminator; the caller releases it with
+ * deallocate_1D_c (or free). Every descriptor string returned here is a new
+ * t_1Dc whose `x` is its room, the terminator's place included; the caller
+ * releases it with destroy_1D_c. Arguments are read, never released.
+ *
+ * Log lines (written to `logger`, <err> being strerror(errno)):
+ *   "str::str_copy_array -> <err>"                     (no line break)
+ *   "str :: str_extract :: <err>"                      (no line break)
+ *   "str::strda_replace -> <err>"                      (no line break)
+ *   "str :: str_replace_tab :: <err>"                  (no line break)
+ *   "str::strda_replace -> you want to copy \"...\" which its length is N
+ *    but destination's max length is X\n", and the same for
+ *   "str::strda_replace_tab -> ..."                    (refused overwrites)
+ * besides the lines of allocate_1D_c and create_1D_c beneath them. A line
+ * without a break of its own is continued by the next line written.
+ *
+ * No routine keeps state between calls; the log is one shared stream. */
 #ifndef BASEKIT_STR_H_
 #define BASEKIT_STR_H_
 
@@ -7,6 +31,68 @@
 #include "basekit/export.h"
 
 BASEKIT_BEGIN_DECLS
+
+/* ---- measuring, counting, classifying ---------------------------------- */
+
+/* The length of `S`, its terminator not counted. */
+BASEKIT_API uint64_t str_length(const char* S);
+
+/* The number of characters of `s` equal to `c`; the zero character gives 0. */
+BASEKIT_API uint64_t str_count_occurrence(const char* s, char c);
+
+/* 1 if `c` is one of the characters of `c_list`, else 0. The terminator is
+ * not part of the list, so the zero character gives 0. */
+BASEKIT_API uint64_t is_in_list(char c, const char* c_list);
+
+/* 1 if `c` is a letter (a-z, A-Z), else 0. */
+BASEKIT_API uint64_t is_alpha(char c);
+
+/* 1 if `c` is a digit (0-9), else 0. */
+BASEKIT_API uint64_t is_numeric(char c);
+
+/* The number of letters (digits) in `s`. */
+BASEKIT_API uint64_t str_count_alpha(const char* s);
+BASEKIT_API uint64_t str_count_numeric(const char* s);
+
+/* 1 if every character of `s` is a letter (a digit), else 0; the empty text
+ * gives 1. */
+BASEKIT_API uint64_t str_is_alpha(const char* s);
+BASEKIT_API uint64_t str_is_numeric(const char* s);
+
+/* ---- copying and concatenation ----------------------------------------- */
+
+/* A new copy of `S`, or null when allocate_1D_c fails (its line written). */
+BASEKIT_API char* str_copy(const char* S);
+
+/* A new text of exactly the first `length` characters of `S` (zero
+ * characters among them copied like any other) and a terminator. Reads no
+ * terminator in `S`. On allocation failure, or a `length` whose room does not
+ * fit, writes "str::str_copy_array -> %s" and returns null. */
+BASEKIT_API char* str_copy_tab(const char* S, uint64_t length);
+
+/* Copies `S` with its terminator over the start of `s`; characters of `s`
+ * after the copied terminator keep their values. `s` must have room. */
+BASEKIT_API void str_replace(char* s, const char* S);
+
+/* A new text: `s1` followed by `s2`, or null when allocate_1D_c fails (its
+ * line written). The result never shares storage with its arguments; the
+ * two forms differ only in the constness of their parameters. */
+BASEKIT_API char* str_concat(char* s1, char* s2);
+BASEKIT_API char* str_concat_const(const char* s1, const char* s2);
+
+/* ---- search and extraction --------------------------------------------- */
+
+/* 1 if `pattern` occurs in `s` as consecutive characters, else 0. An empty
+ * pattern gives 0. Linear time. */
+BASEKIT_API uint64_t str_search(const char* s, const char* pattern);
+
+/* A new text of the characters of `s` after its first `start`, up to the
+ * next `end` (or the end of `s`), with any further `start` characters left
+ * out. No `start` in `s` (a zero `start` never matches) gives the empty text;
+ * a zero `end` never stops the run. The whole text or null: on allocation
+ * failure the allocate_1D_c line, then "str :: str_extract :: %s", and null
+ * with nothing allocated. */
+BASEKIT_API char* str_extract(const char* s, char start, char end);
 
 BASEKIT_END_DECLS
 
