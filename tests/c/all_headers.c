@@ -13,5 +13,13 @@
 
 int main(void) {
   logger_off();
+  {
+    double* d = allocate_1D_d(1);
+    t_3Dld* s = create_3D_ld(1, 2, 3);
+    int ok = d != NULL && d[0] == 0.0 && s != NULL && s->da != NULL && s->z == 3;
+    deallocate_1D_d(d);
+    destroy_3D_ld(s);
+    if (!ok) return 1;
+  }
   return 0;
 }
