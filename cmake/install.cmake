@@ -18,7 +18,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/basekitConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/basekitConfig.cmake ${PROJECT_BINARY_DIR}/basekitConfigVersion.cmake
   DESTINATION ${BASEKIT_CMAKE_DIR})
 
-# pkg-config: absolute install dirs are used as they stand, relative ones hang off ${prefix}.
+# pkg-config. The file is written at install time, so that its prefix is the
+# one installed to (also with cmake --install --prefix). Absolute install dirs
+# are used as they stand, relative ones hang off ${prefix}.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(BASEKIT_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -26,5 +28,11 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(BASEKIT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/basekit.pc.in ${PROJECT_BINARY_DIR}/basekit.pc @ONLY)
+install(CODE "
+  set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  set(BASEKIT_PC_LIBDIR [[${BASEKIT_PC_LIBDIR}]])
+  set(BASEKIT_PC_INCLUDEDIR [[${BASEKIT_PC_INCLUDEDIR}]])
+  configure_file([[${PROJECT_SOURCE_DIR}/cmake/basekit.pc.in]] [[${PROJECT_BINARY_DIR}/basekit.pc]] @ONLY)
+")
 install(FILES ${PROJECT_BINARY_DIR}/basekit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -33,3 +33,15 @@ configure() {  # configure BUILD_DIR [cmake args...]
   local dir=$1; shift
   cmake -S "$BASEKIT_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
+
+quiet() {  # quiet CMD [args...]: runs CMD, showing its output only if it fails
+  local log rc=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    cat "$log" >&2
+    echo "failed (status $rc): $*" >&2
+  fi
+  rm -f "$log"
+  return "$rc"
+}
