@@ -1,0 +1,155 @@
+// Entry of the benchmark suite: reads the scale, opens the diagnostic log in a
+// scratch directory, runs the benchmarks and removes the directory again.
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "basekit/logger.h"
+#include "bench_support.h"
+
+namespace bkbench {
+namespace {
+
+uint64_t g_scale = 1;
+std::string g_scratch;
+
+bool ParseScale(const char* text, uint64_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v == 0) return false;
+  *out = v;
+  return true;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return std::remove(path);
+}
+
+}  // namespace
+
+uint64_t Scaled(uint64_t full, uint64_t floor) {
+  const uint64_t v = full / g_scale;
+  return v < floor ? floor : v;
+}
+
+const std::string& ScratchDir() { return g_scratch; }
+
+std::string ScratchPath(const char* name) { return g_scratch + "/" + name; }
+
+StdoutToFile::StdoutToFile(const char* name) : path_(ScratchPath(name)) {
+  std::cout.flush();
+  std::fflush(stdout);
+  const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return;
+  saved_fd_ = dup(1);
+  if (saved_fd_ < 0 || dup2(fd, 1) < 0) {
+    if (saved_fd_ >= 0) close(saved_fd_);
+    saved_fd_ = -1;
+  }
+  close(fd);
+  // The stream keeps the buffer it has; only its mode changes.
+  std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+}
+
+StdoutToFile::~StdoutToFile() {
+  if (saved_fd_ < 0) return;
+  std::fflush(stdout);
+  dup2(saved_fd_, 1);
+  close(saved_fd_);
+  std::setvbuf(stdout, nullptr, isatty(1) ? _IOLBF : _IOFBF, BUFSIZ);
+  unlink(path_.c_str());
+}
+
+uint64_t StdoutToFile::Flush() {
+  std::fflush(stdout);
+  struct stat st;
+  return fstat(1, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+void StdoutToFile::Rewind() {
+  std::fflush(stdout);
+  if (ftruncate(1, 0) != 0 || lseek(1, 0, SEEK_SET) != 0) std::perror("bench: rewind");
+}
+
+}  // namespace bkbench
+
+int main(int argc, char** argv) {
+  using bkbench::g_scale;
+  if (const char* env = std::getenv("BASEKIT_BENCH_SCALE"); env != nullptr && *env != '\0') {
+    if (!bkbench::ParseScale(env, &g_scale)) {
+      std::fprintf(stderr, "BASEKIT_BENCH_SCALE must be a positive integer, not '%s'\n", env);
+      return 2;
+    }
+  }
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--bk_scale=", 11) == 0) {
+      if (!bkbench::ParseScale(argv[i] + 11, &g_scale)) {
+        std::fprintf(stderr, "--bk_scale= takes a positive integer\n");
+        return 2;
+      }
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/basekit-bench-XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    std::perror("bench: mkdtemp");
+    return 1;
+  }
+  bkbench::g_scratch = templ;
+
+  // The log is created in the scratch directory and stays open there.
+  const int here = open(".", O_RDONLY | O_DIRECTORY);
+  if (here < 0 || chdir(templ.c_str()) != 0) {
+    std::perror("bench: chdir");
+    return 1;
+  }
+  logger_on();
+  if (fchdir(here) != 0) std::perror("bench: fchdir");
+  close(here);
+  if (logger == nullptr) {
+    std::fprintf(stderr, "bench: the diagnostic log could not be opened\n");
+    return 1;
+  }
+
+  benchmark::AddCustomContext("basekit_bench_scale", std::to_string(g_scale));
+  benchmark::Initialize(&argc, argv);
+  int status = 0;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    status = 1;
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+
+  // A routine that failed during the run has said so in the log.
+  const long logged = std::ftell(logger);
+  logger_off();
+  if (logged > 0) {
+    std::fprintf(stderr, "bench: the routines wrote %ld bytes of diagnostic lines:\n", logged);
+    const std::string log = bkbench::ScratchPath("logger.txt");
+    if (FILE* f = std::fopen(log.c_str(), "r")) {
+      char line[512];
+      for (int n = 0; n < 20 && std::fgets(line, sizeof line, f) != nullptr; ++n)
+        std::fputs(line, stderr);
+      std::fclose(f);
+    }
+    status = 1;
+  }
+  nftw(templ.c_str(), bkbench::RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  return status;
+}

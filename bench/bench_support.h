@@ -1,0 +1,60 @@
+// Support shared by the benchmarks: operand sizes, the scratch directory, and
+// standard output sent into a file.
+//
+// Every size is given at full scale and divided by the scale factor, taken
+// from --bk_scale=N or the environment variable BASEKIT_BENCH_SCALE (1 when
+// neither is set), so that a smoke run uses tiny operands. The suite runs
+// with the diagnostic log open in a scratch directory of its own, which is
+// removed at exit, so that no log line ever reaches the terminal.
+#ifndef BASEKIT_BENCH_BENCH_SUPPORT_H_
+#define BASEKIT_BENCH_BENCH_SUPPORT_H_
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace bkbench {
+
+// `full` divided by the scale factor, at least `floor`.
+uint64_t Scaled(uint64_t full, uint64_t floor = 1);
+
+// The scratch directory (absolute) and a path inside it.
+const std::string& ScratchDir();
+std::string ScratchPath(const char* name);
+
+// A small, fast deterministic generator for operands.
+struct Rng {
+  uint64_t s;
+  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  uint64_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  }
+};
+
+// While alive, file descriptor 1 and the stdout stream (fully buffered, as
+// when a program's output is sent to a file) write into a file of the scratch
+// directory. Rewind() empties the file between iterations.
+class StdoutToFile {
+ public:
+  explicit StdoutToFile(const char* name);
+  ~StdoutToFile();
+  StdoutToFile(const StdoutToFile&) = delete;
+  StdoutToFile& operator=(const StdoutToFile&) = delete;
+
+  bool ok() const { return saved_fd_ >= 0; }
+  // Flushes stdout and returns the size of the file.
+  uint64_t Flush();
+  void Rewind();
+
+ private:
+  std::string path_;
+  int saved_fd_ = -1;
+};
+
+}  // namespace bkbench
+
+#endif  // BASEKIT_BENCH_BENCH_SUPPORT_H_
