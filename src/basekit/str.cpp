@@ -1,1 +1,229 @@
 #include "basekit/str.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "basekit/diag.h"
+
+namespace {
+
+using byte = unsigned char;
+
+inline bool letter(byte b) { return static_cast<byte>((b | 0x20) - 'a') < 26; }
+inline bool digit(byte b) { return static_cast<byte>(b - '0') < 10; }
+
+// Blocks of a fixed size let the compiler turn the inner loops into vector
+// code without any cost model guess about the trip count.
+constexpr std::size_t kBlock = 64;
+
+template <class Pred>
+uint64_t count_if(const byte* p, std::size_t n, Pred pred) {
+  uint64_t total = 0;
+  for (; n >= kBlock; p += kBlock, n -= kBlock) {
+    byte lane = 0;  // at most kBlock, fits a byte
+    for (std::size_t i = 0; i < kBlock; ++i) lane += pred(p[i]);
+    total += lane;
+  }
+  for (std::size_t i = 0; i < n; ++i) total += pred(p[i]);
+  return total;
+}
+
+template <class Pred>
+uint64_t all_of(const byte* p, std::size_t n, Pred pred) {
+  for (; n >= kBlock; p += kBlock, n -= kBlock) {
+    byte bad = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) bad |= !pred(p[i]);
+    if (bad) return 0;
+  }
+  byte bad = 0;
+  for (std::size_t i = 0; i < n; ++i) bad |= !pred(p[i]);
+  return bad ? 0 : 1;
+}
+
+uint64_t count_byte(const char* s, std::size_t n, char c) {
+  const byte b = static_cast<byte>(c);
+  return count_if(reinterpret_cast<const byte*>(s), n, [b](byte x) { return x == b; });
+}
+
+// Size of a text of l characters with its terminator, as allocate_1D_c takes it.
+inline long double room(long double l) { return l + 1; }
+
+}  // namespace
+
+extern "C" uint64_t str_length(const char* S) { return std::strlen(S); }
+
+extern "C" uint64_t str_count_occurrence(const char* s, char c) {
+  if (c == '\0') return 0;
+  return count_byte(s, std::strlen(s), c);
+}
+
+extern "C" uint64_t is_in_list(char c, const char* c_list) {
+  return c != '\0' && std::strchr(c_list, c) != nullptr;
+}
+
+extern "C" uint64_t is_alpha(char c) { return letter(static_cast<byte>(c)); }
+
+extern "C" uint64_t is_numeric(char c) { return digit(static_cast<byte>(c)); }
+
+extern "C" uint64_t str_count_alpha(const char* s) {
+  return count_if(reinterpret_cast<const byte*>(s), std::strlen(s), letter);
+}
+
+extern "C" uint64_t str_count_numeric(const char* s) {
+  return count_if(reinterpret_cast<const byte*>(s), std::strlen(s), digit);
+}
+
+extern "C" uint64_t str_is_alpha(const char* s) {
+  return all_of(reinterpret_cast<const byte*>(s), std::strlen(s), letter);
+}
+
+extern "C" uint64_t str_is_numeric(const char* s) {
+  return all_of(reinterpret_cast<const byte*>(s), std::strlen(s), digit);
+}
+
+extern "C" char* str_copy(const char* S) {
+  const std::size_t n = std::strlen(S);
+  char* s = allocate_1D_c(room(n));
+  if (s == nullptr) return nullptr;
+  std::memcpy(s, S, n + 1);
+  return s;
+}
+
+extern "C" char* str_copy_tab(const char* S, uint64_t length) {
+  char* s = length < SIZE_MAX ? static_cast<char*>(std::malloc(length + 1)) : nullptr;
+  if (s == nullptr) {  // also a room of length + 1 that does not fit
+    basekit::log_errno("str::str_copy_array -> %s");
+    return nullptr;
+  }
+  if (length != 0) std::memcpy(s, S, length);
+  s[length] = '\0';
+  return s;
+}
+
+extern "C" void str_replace(char* s, const char* S) { std::memcpy(s, S, std::strlen(S) + 1); }
+
+extern "C" char* str_concat_const(const char* s1, const char* s2) {
+  const std::size_t n1 = std::strlen(s1);
+  const std::size_t n2 = std::strlen(s2);
+  char* s0 = allocate_1D_c(room(static_cast<long double>(n1) + n2));
+  if (s0 == nullptr) return nullptr;
+  std::memcpy(s0, s1, n1);
+  std::memcpy(s0 + n1, s2, n2 + 1);
+  return s0;
+}
+
+extern "C" char* str_concat(char* s1, char* s2) { return str_concat_const(s1, s2); }
+
+// glibc's strstr is linear in the worst case and finds every occurrence.
+extern "C" uint64_t str_search(const char* s, const char* pattern) {
+  if (pattern[0] == '\0') return 0;
+  return std::strstr(s, pattern) != nullptr;
+}
+
+extern "C" char* str_extract(const char* s, char start, char end) {
+  const std::size_t n = std::strlen(s);
+  const char* run = s + n;  // no start: an empty run at the end
+  const char* stop = s + n;
+  if (start != '\0') {
+    if (const void* at = std::memchr(s, start, n)) run = static_cast<const char*>(at) + 1;
+  }
+  if (end != '\0' && run != stop) {
+    if (const void* at = std::memchr(run, end, stop - run)) stop = static_cast<const char*>(at);
+  }
+  const std::size_t span = stop - run;
+  // Further start characters inside the run are left out (none when start == end,
+  // since the run stops at the second one).
+  const std::size_t skipped = (run != stop && start != end) ? count_byte(run, span, start) : 0;
+  const std::size_t l = span - skipped;
+
+  char* out = allocate_1D_c(room(l));
+  if (out == nullptr) {
+    basekit::log_errno("str :: str_extract :: %s");
+    return nullptr;
+  }
+  if (skipped == 0) {
+    std::memcpy(out, run, span);
+  } else {
+    char* w = out;
+    while (run != stop) {
+      const void* at = std::memchr(run, start, stop - run);
+      const char* piece_end = at ? static_cast<const char*>(at) : stop;
+      std::memcpy(w, run, piece_end - run);
+      w += piece_end - run;
+      run = at ? piece_end + 1 : stop;
+    }
+  }
+  out[l] = '\0';
+  return out;
+}
+
+// ---- descriptor strings ----------------------------------------------------
+
+namespace {
+
+// A descriptor of room x from create_1D_c, or null. A record without its
+// array is released here; create_1D_c has written its lines.
+t_1Dc* create_room(uint64_t x) {
+  t_1Dc* d = create_1D_c(x);
+  if (d != nullptr && d->da == nullptr) {
+    destroy_1D_c(d);
+    return nullptr;
+  }
+  return d;
+}
+
+// The precision that prints at most n characters.
+inline int precision(uint64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+}  // namespace
+
+extern "C" t_1Dc* strda_copy(const char* S) {
+  const uint64_t x = std::strlen(S) + 1;
+  t_1Dc* d = create_room(x);
+  if (d == nullptr) return nullptr;
+  std::memcpy(d->da, S, x);
+  return d;
+}
+
+extern "C" void strda_replace(t_1Dc* s, const char* S) {
+  if (s == nullptr || S == nullptr) {
+    basekit::log_errno("str::strda_replace -> %s");
+    return;
+  }
+  const uint64_t S_length = std::strlen(S);
+  if (!(S_length < s->x)) {
+    basekit::log_line("str::strda_replace -> you want to copy \"%s\" which its length is %" PRIu64
+                      " but destination's max length is %" PRIu64 "\n",
+                      S, S_length, s->x);
+    return;
+  }
+  std::memcpy(s->da, S, S_length + 1);
+}
+
+extern "C" void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length) {
+  if (s == nullptr || S == nullptr) {
+    basekit::log_errno("str :: str_replace_tab :: %s");
+    return;
+  }
+  if (!(S_length < s->x)) {
+    basekit::log_line("str::strda_replace_tab -> you want to copy \"%.*s\" which its length is %" PRIu64
+                      " but destination's max length is %" PRIu64 "\n",
+                      precision(S_length), S, S_length, s->x);
+    return;
+  }
+  if (S_length != 0) std::memcpy(s->da, S, S_length);
+  s->da[S_length] = '\0';
+}
+
+extern "C" t_1Dc* strda_concat(const t_1Dc* s1, const t_1Dc* s2) {
+  const uint64_t n1 = std::strlen(s1->da);
+  const uint64_t n2 = std::strlen(s2->da);
+  t_1Dc* d = create_room(n1 + n2 + 1);
+  if (d == nullptr) return nullptr;
+  std::memcpy(d->da, s1->da, n1);
+  std::memcpy(d->da + n1, s2->da, n2);
+  d->da[n1 + n2] = '\0';
+  return d;
+}

@@ -29,6 +29,7 @@
 #include <stdint.h>
 
 #include "basekit/export.h"
+#include "basekit/ptrop.h"
 
 BASEKIT_BEGIN_DECLS
 
@@ -93,6 +94,30 @@ BASEKIT_API uint64_t str_search(const char* s, const char* pattern);
  * failure the allocate_1D_c line, then "str :: str_extract :: %s", and null
  * with nothing allocated. */
 BASEKIT_API char* str_extract(const char* s, char start, char end);
+
+/* ---- descriptor strings ------------------------------------------------ */
+
+/* A new descriptor string holding `S`, with `x` = length of `S` + 1. Null
+ * when create_1D_c fails (its lines written; a record it returned without an
+ * array is released with destroy_1D_c). */
+BASEKIT_API t_1Dc* strda_copy(const char* S);
+
+/* Overwrites `s` with `S` when it fits (length of `S` < `s->x`); `x` and
+ * the characters after the new terminator are unchanged. Null `s` or `S`:
+ * "str::strda_replace -> %s". Too long: the "you want to copy" line; `s` is
+ * unchanged. */
+BASEKIT_API void strda_replace(t_1Dc* s, const char* S);
+
+/* The same with the first `S_length` characters of `S`, zero characters
+ * among them copied like any other. Null `s` or `S`:
+ * "str :: str_replace_tab :: %s". Too long: the "you want to copy" line,
+ * showing `S` up to its first zero and at most `S_length` characters. */
+BASEKIT_API void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length);
+
+/* A new descriptor string holding the text of `s1` followed by that of `s2`,
+ * with `x` = the sum of their lengths + 1; characters after either text's
+ * terminator are ignored. Null when create_1D_c fails, as for strda_copy. */
+BASEKIT_API t_1Dc* strda_concat(const t_1Dc* s1, const t_1Dc* s2);
 
 BASEKIT_END_DECLS
 

@@ -14,6 +14,14 @@
 int main(void) {
   logger_off();
   {
+    char* s = str_concat_const("ab", "c");
+    t_dictionnary* d = dictionnary_create();
+    int ok = s != NULL && str_length(s) == 3 && d != NULL && d->hexa->x == 17;
+    if (s != NULL) deallocate_1D_c(s);
+    if (d != NULL) dictionnary_destroy(d);
+    if (!ok) return 1;
+  }
+  {
     double* d = allocate_1D_d(1);
     t_3Dld* s = create_3D_ld(1, 2, 3);
     int ok = d != NULL && d[0] == 0.0 && s != NULL && s->da != NULL && s->z == 3;

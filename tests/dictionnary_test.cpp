@@ -1,0 +1,146 @@
+#include "basekit/dictionnary.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "basekit/ptrop.h"
+#include "basekit/str.h"
+#include "bktest.h"
+
+namespace {
+
+using bktest::Line;
+
+class DictionnaryTest : public bktest::LogTest {};
+
+std::string Codes(int n) {
+  std::string t;
+  for (int k = 0; k < n; ++k) t += static_cast<char>(k);
+  return t;
+}
+
+const std::string kLower = "abcdefghijklmnopqrstuvwxyz";
+const std::string kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::string kDigits = "0123456789";
+
+// The members in declaration order with the characters each must hold.
+const struct {
+  const char* name;
+  t_1Dc* t_dictionnary::*member;
+  std::string chars;
+} kSets[] = {
+    {"numeric", &t_dictionnary::numeric, kDigits},
+    {"alpha", &t_dictionnary::alpha, kLower},
+    {"ALPHA", &t_dictionnary::ALPHA, kUpper},
+    {"Alpha", &t_dictionnary::Alpha, kLower + kUpper},
+    {"alpha_numeric", &t_dictionnary::alpha_numeric, kLower + kDigits},
+    {"ALPHA_numeric", &t_dictionnary::ALPHA_numeric, kUpper + kDigits},
+    {"Alpha_numeric", &t_dictionnary::Alpha_numeric, kLower + kUpper + kDigits},
+    {"hexa_numeric", &t_dictionnary::hexa_numeric, kDigits},
+    {"hexa_alpha", &t_dictionnary::hexa_alpha, "ABCDEF"},
+    {"hexa", &t_dictionnary::hexa, "ABCDEF" + kDigits},
+    {"ascii", &t_dictionnary::ascii, Codes(128)},
+    {"asciie", &t_dictionnary::asciie, Codes(256)},
+};
+
+TEST_F(DictionnaryTest, TwelveSetsWithTheirRoomsAndContents) {
+  const uint64_t rooms[] = {11, 27, 27, 53, 37, 37, 63, 11, 7, 17, 129, 257};
+  t_dictionnary* d = dictionnary_create();
+  ASSERT_NE(d, nullptr);
+  for (std::size_t i = 0; i < std::size(kSets); ++i) {
+    SCOPED_TRACE(kSets[i].name);
+    const t_1Dc* set = d->*kSets[i].member;
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->da, nullptr);
+    EXPECT_EQ(set->x, rooms[i]);
+    EXPECT_EQ(std::string(set->da, set->x), kSets[i].chars + '\0');
+  }
+  // The code tables read as empty texts; each code stands at its own position.
+  EXPECT_EQ(str_length(d->ascii->da), 0u);
+  EXPECT_EQ(d->ascii->da[127], '\x7f');
+  EXPECT_EQ(d->asciie->da[255], '\xff');
+  EXPECT_EQ(d->asciie->da[256], '\0');
+  dictionnary_destroy(d);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(DictionnaryTest, InitializeFillsACallersRecord) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  bktest::FaultWindow w;
+  auto* d = static_cast<t_dictionnary*>(std::malloc(sizeof(t_dictionnary)));
+  ASSERT_EQ(dictionnary_initialize(d), d);
+  EXPECT_EQ(std::string(d->hexa->da), "ABCDEF0123456789");
+  // Only the record and its twelve sets stay: the composed sources are gone.
+  EXPECT_EQ(w.live_blocks(), 1u + 2u * 12u);
+  dictionnary_destroy(d);
+  w.stop();
+  EXPECT_EQ(w.live_blocks(), 0u);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(DictionnaryTest, NullArguments) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  bktest::FaultWindow w;
+  PresetErrno();
+  EXPECT_EQ(dictionnary_initialize(nullptr), nullptr);
+  PresetErrno();
+  dictionnary_destroy(nullptr);
+  w.stop();
+  EXPECT_EQ(w.live_blocks(), 0u);  // the sources made before the test were released
+  EXPECT_EQ(Log(), Line("dictionnary::dictionnary_initialize -> %s\n", kPresetErrno) +
+                       Line("dictionnary::dictionnary_destroy -> %s\n", kPresetErrno));
+}
+
+TEST_F(DictionnaryTest, DestroySkipsNullMembers) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  bktest::FaultWindow w;
+  t_dictionnary* d = dictionnary_create();
+  ASSERT_NE(d, nullptr);
+  for (auto* t_dictionnary::*member : {&t_dictionnary::numeric, &t_dictionnary::hexa, &t_dictionnary::asciie}) {
+    destroy_1D_c(d->*member);
+    d->*member = nullptr;
+  }
+  dictionnary_destroy(d);
+  w.stop();
+  EXPECT_EQ(w.live_blocks(), 0u);
+  EXPECT_EQ(Log(), "");
+}
+
+// The allocations of a build, in order: the record, six composed sources, then
+// each of the twelve sets as a record and its array. Whichever fails, the
+// build is undone whole and the log shows the failed step's lines alone.
+TEST_F(DictionnaryTest, FailedBuildIsUndoneWhole) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  constexpr long kSources = 6;
+  const std::string alloc = Line("allocate::allocate_1D_c -> %s\n", ENOMEM);
+  const std::string create = Line("create_da::create_1D_c -> %s\n", ENOMEM);
+  const std::string dealloc = Line("deallocate::deallocate_1D_c -> %s\n", ENOMEM);
+  const int sites = bktest::SweepAllocations([&](bktest::FaultWindow& w) {
+    ClearLog();
+    t_dictionnary* d = dictionnary_create();
+    w.stop();
+    if (w.injected() == 0) {
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(Log(), "");
+      dictionnary_destroy(d);
+      return;
+    }
+    SCOPED_TRACE(testing::Message() << "allocation " << w.fail_at() << (w.persistent() ? " persistent" : ""));
+    EXPECT_EQ(d, nullptr);
+    const long k = w.fail_at();
+    std::string want;
+    if (k == 1)
+      want = Line("dictionnary::dictionnary_create -> %s\n", ENOMEM);
+    else if (k <= 1 + kSources)
+      want = alloc;
+    else if ((k - 1 - kSources) % 2 == 1)
+      want = create;  // a set's record
+    else
+      want = alloc + create + dealloc;  // a set's array; its record is released
+    EXPECT_EQ(Log(), want);
+  });
+  EXPECT_EQ(sites, 1 + kSources + 2 * 12);
+}
+
+}  // namespace

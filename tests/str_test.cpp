@@ -1,0 +1,439 @@
+#include "basekit/str.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "basekit/ptrop.h"
+#include "bktest.h"
+
+namespace {
+
+using bktest::Line;
+
+class StrTest : public bktest::LogTest {};
+
+// Independent predicates: membership in the spelled-out sets.
+const std::string kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::string kDigitChars = "0123456789";
+bool RefLetter(int code) { return code != 0 && kLetters.find(static_cast<char>(code)) != std::string::npos; }
+bool RefDigit(int code) { return code != 0 && kDigitChars.find(static_cast<char>(code)) != std::string::npos; }
+
+// Takes over a text from the library and releases it.
+std::string Take(char* s) {
+  std::string out = s;
+  deallocate_1D_c(s);
+  return out;
+}
+
+// A text of every code 1..255, repeated, long enough to cross the block
+// boundaries of the counting loops and leave a tail.
+std::string AllCodes(int rounds) {
+  std::string t;
+  for (int r = 0; r < rounds; ++r)
+    for (int c = 1; c < 256; ++c) t += static_cast<char>(c);
+  return t;
+}
+
+// ---- classification and counting ---------------------------------------------
+
+TEST(StrClassify, EveryByteAgainstAnIndependentPredicate) {
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const char c = static_cast<char>(code);
+    EXPECT_EQ(is_alpha(c), RefLetter(code) ? 1u : 0u);
+    EXPECT_EQ(is_numeric(c), RefDigit(code) ? 1u : 0u);
+    EXPECT_EQ(is_in_list(c, "a0Z\x7f\x80\xff"), std::string("a0Z\x7f\x80\xff").find(c) != std::string::npos && code != 0 ? 1u : 0u);
+    if (code == 0) continue;
+    // One character among 100 letters (digits), inside a block and in the tail.
+    for (const std::size_t at : {0u, 63u, 64u, 99u}) {
+      std::string letters(100, 'q'), digits(100, '7');
+      letters[at] = c;
+      digits[at] = c;
+      EXPECT_EQ(str_is_alpha(letters.c_str()), RefLetter(code) ? 1u : 0u) << at;
+      EXPECT_EQ(str_is_numeric(digits.c_str()), RefDigit(code) ? 1u : 0u) << at;
+    }
+  }
+}
+
+TEST(StrClassify, EmptyListsAndTexts) {
+  EXPECT_EQ(is_in_list('a', ""), 0u);
+  EXPECT_EQ(is_in_list('\0', ""), 0u);
+  EXPECT_EQ(str_is_alpha(""), 1u);
+  EXPECT_EQ(str_is_numeric(""), 1u);
+  EXPECT_EQ(str_length(""), 0u);
+  EXPECT_EQ(str_count_occurrence("", 'a'), 0u);
+  EXPECT_EQ(str_count_alpha(""), 0u);
+  EXPECT_EQ(str_count_numeric(""), 0u);
+}
+
+TEST(StrCount, MatchesAReferenceCountOverEveryCode) {
+  for (const int rounds : {1, 3}) {
+    const std::string t = AllCodes(rounds) + "abc";
+    SCOPED_TRACE(t.size());
+    EXPECT_EQ(str_length(t.c_str()), t.size());
+    uint64_t letters = 0, digits = 0;
+    for (const char c : t) {
+      letters += RefLetter(static_cast<unsigned char>(c));
+      digits += RefDigit(static_cast<unsigned char>(c));
+    }
+    EXPECT_EQ(str_count_alpha(t.c_str()), letters);
+    EXPECT_EQ(str_count_numeric(t.c_str()), digits);
+    for (int code = 0; code < 256; ++code) {
+      const char c = static_cast<char>(code);
+      const uint64_t want = code == 0 ? 0 : std::count(t.begin(), t.end(), c);
+      EXPECT_EQ(str_count_occurrence(t.c_str(), c), want) << code;
+    }
+  }
+}
+
+TEST(StrCount, CountsPastTheByteRangeOfABlock) {
+  const std::string t(100000, 'x');
+  EXPECT_EQ(str_count_occurrence(t.c_str(), 'x'), t.size());
+  EXPECT_EQ(str_count_alpha(t.c_str()), t.size());
+  EXPECT_EQ(str_is_alpha(t.c_str()), 1u);
+}
+
+// ---- copying and concatenation ----------------------------------------------
+
+TEST_F(StrTest, CopyGivesFreshStorage) {
+  for (const char* S : {"", "a", "hello world"}) {
+    char* s = str_copy(S);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s, S);
+    EXPECT_STREQ(s, S);
+    deallocate_1D_c(s);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(StrTest, CopyTabCopiesExactlyLengthCharacters) {
+  const char abzc[] = {'a', 'b', '\0', 'c'};
+  char* s = str_copy_tab(abzc, 4);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(s, 5), std::string("ab\0c\0", 5));
+  EXPECT_STREQ(s, "ab");
+  deallocate_1D_c(s);
+
+  s = str_copy_tab(nullptr, 0);  // reads nothing from its source
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s[0], '\0');
+  deallocate_1D_c(s);
+
+  s = str_copy_tab("abcdef", 3);
+  EXPECT_EQ(Take(s), "abc");
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(StrTest, CopyTabRefusesARoomThatOverflows) {
+  PresetErrno();
+  EXPECT_EQ(str_copy_tab("a", UINT64_MAX), nullptr);  // refused before any allocation
+  EXPECT_EQ(str_copy_tab("a", UINT64_MAX / 2), nullptr);  // the allocator refuses it
+  EXPECT_EQ(Log(), Line("str::str_copy_array -> %s", kPresetErrno) + Line("str::str_copy_array -> %s", ENOMEM));
+}
+
+TEST_F(StrTest, ReplaceLeavesTheRestOfTheDestination) {
+  char s[] = "abcdef";
+  str_replace(s, "");
+  EXPECT_EQ(std::string(s, sizeof s), std::string("\0bcdef\0", 7));
+  str_replace(s, "XY");
+  EXPECT_EQ(std::string(s, sizeof s), std::string("XY\0def\0", 7));
+  str_replace(s, "123456");
+  EXPECT_EQ(std::string(s, sizeof s), std::string("123456\0", 7));
+}
+
+TEST_F(StrTest, ConcatBothForms) {
+  const struct {
+    const char* s1;
+    const char* s2;
+  } cases[] = {{"", ""}, {"ab", ""}, {"", "cd"}, {"ab", "cde"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.s1) + "|" + c.s2);
+    std::string a = c.s1, b = c.s2;
+    char* r = str_concat(a.data(), b.data());
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r, a.data());
+    EXPECT_NE(r, b.data());
+    EXPECT_EQ(Take(r), a + b);
+    EXPECT_EQ(a, c.s1);
+    EXPECT_EQ(b, c.s2);
+    EXPECT_EQ(Take(str_concat_const(c.s1, c.s2)), a + b);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(StrTest, AllocationFailuresGiveNullAndTheirLines) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  const std::string alloc = Line("allocate::allocate_1D_c -> %s\n", ENOMEM);
+  const std::string copy_array = Line("str::str_copy_array -> %s", ENOMEM);
+  const std::string extract = Line("str :: str_extract :: %s", ENOMEM);
+  std::string a = "ab", b = "cd";
+  const struct {
+    const char* name;
+    char* (*call)(std::string&, std::string&);
+    std::string log;
+  } cases[] = {
+      {"str_copy", [](std::string& x, std::string&) { return str_copy(x.c_str()); }, alloc},
+      {"str_copy_tab", [](std::string& x, std::string&) { return str_copy_tab(x.c_str(), 2); }, copy_array},
+      {"str_concat", [](std::string& x, std::string& y) { return str_concat(x.data(), y.data()); }, alloc},
+      {"str_concat_const", [](std::string& x, std::string& y) { return str_concat_const(x.c_str(), y.c_str()); }, alloc},
+      {"str_extract", [](std::string&, std::string&) { return str_extract("x(abc)y", '(', ')'); }, alloc + extract},
+      {"str_extract empty", [](std::string&, std::string&) { return str_extract("none", '(', ')'); }, alloc + extract},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearLog();
+    bktest::FaultWindow w(1, true);
+    char* r = c.call(a, b);
+    w.stop();
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(w.injected(), 1);
+    EXPECT_EQ(w.live_blocks(), 0u);
+    EXPECT_EQ(Log(), c.log);
+  }
+}
+
+// ---- search -----------------------------------------------------------------
+
+TEST(StrSearch, EdgeCases) {
+  const struct {
+    const char* s;
+    const char* pattern;
+    uint64_t found;
+  } cases[] = {
+      {"", "", 0},      {"abc", "", 0},     {"", "a", 0},         {"ab", "abc", 0},
+      {"abc", "abc", 1}, {"xab", "ab", 1},  {"ababac", "abac", 1}, {"aaab", "aab", 1},
+      {"abcabd", "abd", 1}, {"abcab", "abd", 0}, {"a\xff" "b", "\xff", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.s) + " / " + c.pattern);
+    EXPECT_EQ(str_search(c.s, c.pattern), c.found);
+  }
+}
+
+TEST(StrSearch, AgreesWithBruteForceOnRandomTexts) {
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 20000; ++round) {
+    const int alphabet = 2 + round % 2;
+    std::uniform_int_distribution<int> letter(0, alphabet - 1);
+    const int ls = std::uniform_int_distribution<int>(0, 40)(rng);
+    const int lp = std::uniform_int_distribution<int>(0, 7)(rng);
+    std::string s, p;
+    for (int i = 0; i < ls; ++i) s += static_cast<char>('a' + letter(rng));
+    for (int i = 0; i < lp; ++i) p += static_cast<char>('a' + letter(rng));
+    uint64_t want = 0;
+    for (std::size_t i = 0; !p.empty() && i + p.size() <= s.size(); ++i)
+      if (s.compare(i, p.size(), p) == 0) want = 1;
+    ASSERT_EQ(str_search(s.c_str(), p.c_str()), want) << s << " / " << p;
+  }
+}
+
+// ---- extraction -------------------------------------------------------------
+
+TEST_F(StrTest, ExtractCases) {
+  const struct {
+    const char* s;
+    char start;
+    char end;
+    const char* want;
+  } cases[] = {
+      {"abc", '(', ')', ""},           // no start
+      {"a()b", '(', ')', ""},          // end right after start
+      {"abc(", '(', ')', ""},          // start is the last character
+      {"", '(', ')', ""},
+      {"x(abc)y", '(', ')', "abc"},
+      {"x(abc", '(', ')', "abc"},      // no end: up to the end of the text
+      {")x(a(b((c)d)", '(', ')', "abc"},  // end before start passed over; repeated starts left out
+      {"((((", '(', ')', ""},
+      {"a|bc|d|e", '|', '|', "bc"},    // start equal to end
+      {"a||b", '|', '|', ""},
+      {"abc", '\0', 'c', ""},          // zero start never matches
+      {"a(bc)d", '(', '\0', "bc)d"},   // zero end never stops
+      {"a(b(c", '(', '\0', "bc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.s);
+    char* r = str_extract(c.s, c.start, c.end);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Take(r), c.want);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(StrTest, ExtractLongRunWithScatteredStarts) {
+  std::string s = "head[", want;
+  for (int i = 0; i < 5000; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    s += c;
+    want += c;
+    if (i % 7 == 0) s += '[';
+  }
+  s += "]tail";
+  EXPECT_EQ(Take(str_extract(s.c_str(), '[', ']')), want);
+}
+
+// ---- descriptor strings -----------------------------------------------------
+
+// A descriptor of room x filled with `fill`.
+t_1Dc* Make(uint64_t x, char fill) {
+  t_1Dc* d = create_1D_c(x);
+  if (d != nullptr && d->da != nullptr && x != 0) std::memset(d->da, fill, x);
+  return d;
+}
+
+std::string Bytes(const t_1Dc* d) { return std::string(d->da, d->x); }
+
+std::string Refusal(const char* routine, const std::string& shown, uint64_t length, uint64_t x) {
+  return std::string("str::") + routine + " -> you want to copy \"" + shown + "\" which its length is " +
+         std::to_string(length) + " but destination's max length is " + std::to_string(x) + "\n";
+}
+
+TEST_F(StrTest, StrdaCopyAndConcat) {
+  for (const char* S : {"", "a", "abcdef"}) {
+    SCOPED_TRACE(S);
+    t_1Dc* d = strda_copy(S);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->x, std::strlen(S) + 1);
+    EXPECT_EQ(Bytes(d), std::string(S, d->x));
+    destroy_1D_c(d);
+  }
+
+  // Characters after either terminator never reach the result.
+  t_1Dc* a = Make(6, 'x');
+  t_1Dc* b = Make(4, 'y');
+  std::memcpy(a->da, "ab\0", 3);
+  b->da[1] = '\0';
+  t_1Dc* r = strda_concat(a, b);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Bytes(r), std::string("aby\0", 4));
+  destroy_1D_c(r);
+  a->da[0] = '\0';
+  b->da[0] = '\0';
+  r = strda_concat(a, b);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->x, 1u);
+  EXPECT_EQ(r->da[0], '\0');
+  destroy_1D_c(r);
+  EXPECT_EQ(Bytes(a), std::string("\0b\0xxx", 6));  // arguments untouched
+  destroy_1D_c(a);
+  destroy_1D_c(b);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(StrTest, StrdaCreationFailuresAreUndone) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  t_1Dc* a = strda_copy("ab");
+  t_1Dc* b = strda_copy("cde");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const struct {
+    const char* name;
+    t_1Dc* (*call)(const t_1Dc*, const t_1Dc*);
+    const char* want;
+  } cases[] = {
+      {"strda_copy", [](const t_1Dc*, const t_1Dc*) { return strda_copy("hello"); }, "hello"},
+      {"strda_concat", [](const t_1Dc* x, const t_1Dc* y) { return strda_concat(x, y); }, "abcde"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int sites = bktest::SweepAllocations([&](bktest::FaultWindow& w) {
+      ClearLog();
+      t_1Dc* r = c.call(a, b);
+      w.stop();
+      if (w.injected() == 0) {
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(Bytes(r), std::string(c.want) + '\0');
+        EXPECT_EQ(Log(), "");
+        destroy_1D_c(r);
+        return;
+      }
+      EXPECT_EQ(r, nullptr);
+      const std::string create = Line("create_da::create_1D_c -> %s\n", ENOMEM);
+      if (w.fail_at() == 1)  // no record
+        EXPECT_EQ(Log(), create);
+      else  // no array: the record is released, which reports its null array
+        EXPECT_EQ(Log(), Line("allocate::allocate_1D_c -> %s\n", ENOMEM) + create +
+                             Line("deallocate::deallocate_1D_c -> %s\n", ENOMEM));
+    });
+    EXPECT_EQ(sites, 2);
+  }
+  destroy_1D_c(a);
+  destroy_1D_c(b);
+}
+
+TEST_F(StrTest, StrdaReplaceFitsBelowTheRoom) {
+  t_1Dc* d = Make(5, 'z');
+  strda_replace(d, "abcd");  // x - 1 characters fill it
+  EXPECT_EQ(Bytes(d), std::string("abcd\0", 5));
+  EXPECT_EQ(Log(), "");
+  strda_replace(d, "ABCDE");  // x characters are refused
+  EXPECT_EQ(Bytes(d), std::string("abcd\0", 5));
+  EXPECT_EQ(Log(), Refusal("strda_replace", "ABCDE", 5, 5));
+  ClearLog();
+  strda_replace(d, "X");  // shorter: the rest keeps its old values
+  EXPECT_EQ(Bytes(d), std::string("X\0cd\0", 5));
+  strda_replace(d, "");
+  EXPECT_EQ(Bytes(d), std::string("\0\0cd\0", 5));
+  EXPECT_EQ(d->x, 5u);
+  EXPECT_EQ(Log(), "");
+  destroy_1D_c(d);
+
+  t_1Dc* empty = Make(0, 'z');
+  strda_replace(empty, "");
+  EXPECT_EQ(Log(), Refusal("strda_replace", "", 0, 0));
+  destroy_1D_c(empty);
+}
+
+TEST_F(StrTest, StrdaReplaceTabCopiesZeroCodes) {
+  char codes[128];
+  for (int k = 0; k < 128; ++k) codes[k] = static_cast<char>(k);
+  t_1Dc* d = Make(129, 'z');
+  strda_replace_tab(d, codes, 128);
+  EXPECT_EQ(Bytes(d), std::string(codes, 128) + '\0');
+  strda_replace_tab(d, "ab", 0);
+  EXPECT_EQ(d->da[0], '\0');
+  EXPECT_EQ(d->da[1], '\1');
+  EXPECT_EQ(Log(), "");
+
+  strda_replace_tab(d, codes, 129);  // as many as the room: refused
+  EXPECT_EQ(Bytes(d).substr(1), std::string(codes + 1, 127) + '\0');
+  EXPECT_EQ(Log(), Refusal("strda_replace_tab", "", 129, 129));
+  destroy_1D_c(d);
+}
+
+TEST_F(StrTest, StrdaReplaceTabRefusalShowsAtMostTheRun) {
+  t_1Dc* d = Make(3, 'z');
+  const char no_zero[] = {'a', 'b', 'c', 'd', 'e'};  // no terminator at all
+  strda_replace_tab(d, no_zero, 4);
+  EXPECT_EQ(Log(), Refusal("strda_replace_tab", "abcd", 4, 3));
+  ClearLog();
+  strda_replace_tab(d, "ab\0cd", 5);
+  EXPECT_EQ(Log(), Refusal("strda_replace_tab", "ab", 5, 3));
+  EXPECT_EQ(Bytes(d), "zzz");
+  destroy_1D_c(d);
+}
+
+TEST_F(StrTest, StrdaReplaceNullArgumentLines) {
+  t_1Dc* d = Make(4, 'z');
+  const int preset = kPresetErrno;
+  PresetErrno();
+  strda_replace(nullptr, "a");
+  PresetErrno();
+  strda_replace(d, nullptr);
+  PresetErrno();
+  strda_replace_tab(nullptr, "a", 1);
+  PresetErrno();
+  strda_replace_tab(d, nullptr, 1);
+  EXPECT_EQ(Log(), Line("str::strda_replace -> %s", preset) + Line("str::strda_replace -> %s", preset) +
+                       Line("str :: str_replace_tab :: %s", preset) +
+                       Line("str :: str_replace_tab :: %s", preset));
+  EXPECT_EQ(Bytes(d), "zzzz");
+  destroy_1D_c(d);
+}
+
+}  // namespace
