@@ -41,18 +41,14 @@ typedef struct t_dictionnary {
   t_1Dc* asciie;         /* codes 0-255 by position              x = 257 */
 } t_dictionnary;
 
-/* A new complete record, or null (its line, or the lines of the failed
- * build). Release it with dictionnary_destroy. */
+/* A new complete record, or null when any part of it cannot be allocated. */
 BASEKIT_API t_dictionnary* dictionnary_create(void);
 
-/* Builds all twelve sets into `d`, a record from malloc, and returns it. On
- * any failure the sets built so far and `d` itself are released (free) and
- * the result is null: the caller must not touch `d` again. A null `d` writes
- * its line and gives null. */
+/* Builds the twelve sets into `d`, a record from malloc, and returns it. On
+ * any failure `d` is released with all it held and the result is null. */
 BASEKIT_API t_dictionnary* dictionnary_initialize(t_dictionnary* d);
 
-/* Releases every non-null set with destroy_1D_c, then the record (free). A
- * null `d` writes its line and releases nothing. */
+/* Releases every non-null set, then the record; a null `d` writes its line. */
 BASEKIT_API void dictionnary_destroy(t_dictionnary* d);
 
 BASEKIT_END_DECLS

@@ -65,58 +65,48 @@ BASEKIT_API uint64_t str_is_numeric(const char* s);
 /* A new copy of `S`, or null when allocate_1D_c fails (its line written). */
 BASEKIT_API char* str_copy(const char* S);
 
-/* A new text of exactly the first `length` characters of `S` (zero
- * characters among them copied like any other) and a terminator. Reads no
- * terminator in `S`. On allocation failure, or a `length` whose room does not
- * fit, writes "str::str_copy_array -> %s" and returns null. */
+/* A new text of the first `length` characters of `S`, zeros copied like any
+ * other, plus a terminator. Allocation failure or a room that does not fit:
+ * its line, null. */
 BASEKIT_API char* str_copy_tab(const char* S, uint64_t length);
 
-/* Copies `S` with its terminator over the start of `s`; characters of `s`
- * after the copied terminator keep their values. `s` must have room. */
+/* Copies `S` and its terminator over the start of `s`, which must have room;
+ * the characters after the copied terminator keep their values. */
 BASEKIT_API void str_replace(char* s, const char* S);
 
-/* A new text: `s1` followed by `s2`, or null when allocate_1D_c fails (its
- * line written). The result never shares storage with its arguments; the
+/* A new text, `s1` followed by `s2`, or null when allocate_1D_c fails. The
  * two forms differ only in the constness of their parameters. */
 BASEKIT_API char* str_concat(char* s1, char* s2);
 BASEKIT_API char* str_concat_const(const char* s1, const char* s2);
 
 /* ---- search and extraction --------------------------------------------- */
 
-/* 1 if `pattern` occurs in `s` as consecutive characters, else 0. An empty
- * pattern gives 0. Linear time. */
+/* 1 if `pattern` occurs anywhere in `s`, else 0; an empty pattern gives 0.
+ * Linear time. */
 BASEKIT_API uint64_t str_search(const char* s, const char* pattern);
 
-/* A new text of the characters of `s` after its first `start`, up to the
- * next `end` (or the end of `s`), with any further `start` characters left
- * out. No `start` in `s` (a zero `start` never matches) gives the empty text;
- * a zero `end` never stops the run. The whole text or null: on allocation
- * failure the allocate_1D_c line, then "str :: str_extract :: %s", and null
- * with nothing allocated. */
+/* A new text of what lies between the first `start` of `s` and the next
+ * `end` (or the end of `s`), further `start`s left out; the empty text when
+ * `s` holds no `start` (a zero marker never matches). Allocation failure:
+ * the allocate_1D_c line, its own line, null. */
 BASEKIT_API char* str_extract(const char* s, char start, char end);
 
 /* ---- descriptor strings ------------------------------------------------ */
 
-/* A new descriptor string holding `S`, with `x` = length of `S` + 1. Null
- * when create_1D_c fails (its lines written; a record it returned without an
- * array is released with destroy_1D_c). */
+/* A new descriptor string holding `S`, `x` = its length + 1; null when
+ * create_1D_c fails (a record without its array is released first). */
 BASEKIT_API t_1Dc* strda_copy(const char* S);
 
-/* Overwrites `s` with `S` when it fits (length of `S` < `s->x`); `x` and
- * the characters after the new terminator are unchanged. Null `s` or `S`:
- * "str::strda_replace -> %s". Too long: the "you want to copy" line; `s` is
- * unchanged. */
+/* Overwrites `s` with `S` if it fits (length < `s->x`), leaving `x` and the
+ * characters after the new terminator; else, or for a null argument, its line. */
 BASEKIT_API void strda_replace(t_1Dc* s, const char* S);
 
-/* The same with the first `S_length` characters of `S`, zero characters
- * among them copied like any other. Null `s` or `S`:
- * "str :: str_replace_tab :: %s". Too long: the "you want to copy" line,
- * showing `S` up to its first zero and at most `S_length` characters. */
+/* The same with the first `S_length` characters of `S`, zeros copied like
+ * any other; a refusal shows `S` up to its first zero, at most `S_length`. */
 BASEKIT_API void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length);
 
-/* A new descriptor string holding the text of `s1` followed by that of `s2`,
- * with `x` = the sum of their lengths + 1; characters after either text's
- * terminator are ignored. Null when create_1D_c fails, as for strda_copy. */
+/* A new descriptor string, the text of `s1` then that of `s2`, `x` = their
+ * lengths + 1; null when create_1D_c fails, as for strda_copy. */
 BASEKIT_API t_1Dc* strda_concat(const t_1Dc* s1, const t_1Dc* s2);
 
 BASEKIT_END_DECLS
