@@ -1,34 +1,489 @@
 #include "basekit/crypt.h"
 
+#include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "basekit/diag.h"
 
 const int16_t BIT = 64;
 
-// Placeholder conversions; the full unit replaces them.
+namespace {
+
+using basekit::log_errno;
+
+// The most cells whose byte size an allocation can satisfy.
+constexpr uint64_t kMaxCells = PTRDIFF_MAX / sizeof(t_bit);
+
+// Cells are handled 64 at a time as 64-bit masks, bit i standing for cell i.
+constexpr uint64_t kBlock = 64;
+
+// The eight cells of every byte value, bit 0 first.
+struct ByteCells {
+  alignas(16) t_bit c[256][8];
+};
+
+constexpr ByteCells make_byte_cells() {
+  ByteCells t{};
+  for (int v = 0; v < 256; ++v)
+    for (int i = 0; i < 8; ++i) t.c[v][i] = static_cast<t_bit>((v >> i) & 1);
+  return t;
+}
+
+constexpr ByteCells kByteCells = make_byte_cells();
+
+// Large arrays are fresh mappings whose first touch costs a page fault per
+// page; asking for huge pages cuts those faults by a factor of 512. Only a
+// hint: the block stays an ordinary malloc block, errno is kept.
+void advise_huge(void* p, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::size_t kLarge = std::size_t{8} << 20;
+  if (bytes < kLarge) return;
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (end <= begin) return;
+  const int saved = errno;
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  errno = saved;
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// Allocates x cells (at least one byte, so that zero cells are not null).
+// A count whose byte size does not fit fails as the allocator would, ENOMEM.
+t_bit* alloc_cells(uint64_t x, bool zero) {
+  if (x > kMaxCells) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const std::size_t n = x == 0 ? 1 : static_cast<std::size_t>(x);
+  void* p = zero ? std::calloc(n, sizeof(t_bit)) : std::malloc(n * sizeof(t_bit));
+  if (p != nullptr) advise_huge(p, n * sizeof(t_bit));
+  return static_cast<t_bit*>(p);
+}
+
+// alloc_cells reported as bit_create: the cells every routine here obtains.
+t_bit* create_cells(uint64_t x, bool zero) {
+  t_bit* p = alloc_cells(x, zero);
+  if (p == nullptr) log_errno("crypt::bit_create -> %s\n");
+  return p;
+}
+
+// Writes the 64 cells of m, cell i = bit i.
+void unpack64(uint64_t m, t_bit* dst) {
+  for (int k = 0; k < 8; ++k) std::memcpy(dst + 8 * k, kByteCells.c[(m >> (8 * k)) & 0xff], 16);
+}
+
+// The low w (<= 64) cells of m.
+void unpack(uint64_t m, t_bit* dst, uint64_t w) {
+  if (w == kBlock) {
+    unpack64(m, dst);
+    return;
+  }
+  t_bit tmp[kBlock];
+  unpack64(m, tmp);
+  std::memcpy(dst, tmp, w * sizeof(t_bit));
+}
+
+// 64 cells read as masks: `one` marks the cells holding 1, `valid` the cells
+// holding 0 or 1. A cell holding 0 is valid and not one.
+struct Masks {
+  uint64_t one;
+  uint64_t valid;
+};
+
+Masks pack64(const t_bit* p) {
+  uint64_t one = 0;
+  uint64_t valid = 0;
+#if defined(__SSE2__)
+  const __m128i one8 = _mm_set1_epi8(1);
+  const __m128i zero = _mm_setzero_si128();
+  for (int k = 0; k < 4; ++k) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8));
+    // Signed saturation keeps 0 and 1 and sends every other cell value to a
+    // byte other than 0 and 1.
+    const __m128i b = _mm_packs_epi16(lo, hi);
+    const auto o = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, one8)));
+    const auto v = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_andnot_si128(one8, b), zero)));
+    one |= static_cast<uint64_t>(o) << (16 * k);
+    valid |= static_cast<uint64_t>(v) << (16 * k);
+  }
+#else
+  for (uint64_t i = 0; i < kBlock; ++i) {
+    one |= static_cast<uint64_t>(p[i] == 1) << i;
+    valid |= static_cast<uint64_t>(p[i] <= 1) << i;
+  }
+#endif
+  return {one, valid};
+}
+
+// Cells i .. i+63 of an array of len cells, zero-extended past len.
+Masks block(const t_bit* p, uint64_t len, uint64_t i) {
+  if (i >= len) return {0, ~uint64_t{0}};
+  if (len - i >= kBlock) return pack64(p + i);
+  t_bit tmp[kBlock] = {};
+  std::memcpy(tmp, p + i, (len - i) * sizeof(t_bit));
+  return pack64(tmp);
+}
+
+// One 64-position step of the adder. A position where either cell is invalid
+// has both operand bits cleared, so no carry leaves it, and its sum is masked
+// to 0: the full adder's answer for inputs outside 0 and 1.
+uint64_t add64(Masks a, Masks b, uint64_t* carry) {
+  const uint64_t v = a.valid & b.valid;
+  const uint64_t x = a.one & v;
+  const uint64_t y = b.one & v;
+  const uint64_t t = x + y;
+  const uint64_t s = t + *carry;
+  *carry = static_cast<uint64_t>(t < x) | static_cast<uint64_t>(s < t);
+  return s & v;
+}
+
+// Cells holding 0 among the first min(x, 64) cells of b, cells past x
+// counting as 0: the NOT of b zero-extended to 64 cells.
+uint64_t zero_mask(const t_bit* b, uint64_t x) {
+  const Masks m = block(b, x < kBlock ? x : kBlock, 0);
+  return m.valid & ~m.one;
+}
+
+}  // namespace
+
+// ---- bit arrays --------------------------------------------------------------
+
+extern "C" t_bit* bit_create(uint64_t x) { return create_cells(x, true); }
+
+extern "C" t_bit* bit_create_random(uint64_t x) {
+  t_bit* p = alloc_cells(x, false);
+  if (p == nullptr) {
+    log_errno("crypt::bit_create_random -> %s\n");
+    return nullptr;
+  }
+  for (uint64_t i = 0; i < x; ++i) p[i] = static_cast<t_bit>(std::rand() % 2);
+  return p;
+}
+
 extern "C" void bit_destroy(t_bit* p) {
   if (p == nullptr) {
-    basekit::log_errno("crypt::bit_destroy -> %s\n");
+    log_errno("crypt::bit_destroy -> %s\n");
     return;
   }
   std::free(p);
 }
 
-extern "C" t_bit* dec_to_bin(int64_t x, uint64_t* l) {
-  *l = static_cast<uint64_t>(BIT);
-  auto* b = static_cast<t_bit*>(std::malloc(2 * 64));
+extern "C" void bit_display(const t_bit* p, uint64_t x) {
+  if (p == nullptr) {
+    log_errno("crypt::bit_display -> %s\n");
+    return;
+  }
+  char buf[4096];
+  std::size_t n = 0;
+  buf[n++] = '\n';
+  for (uint64_t i = 0; i < x; ++i) {
+    if (n > sizeof buf - 8) {
+      std::fwrite(buf, 1, n, stdout);
+      n = 0;
+    }
+    const unsigned c = p[i];
+    if (c < 10)
+      buf[n++] = static_cast<char>('0' + c);
+    else
+      n = static_cast<std::size_t>(std::to_chars(buf + n, buf + sizeof buf, c).ptr - buf);
+  }
+  std::fwrite(buf, 1, n, stdout);
+}
+
+extern "C" t_bit* bit_z_fill(const t_bit* b, uint64_t x, uint64_t offset) {
   if (b == nullptr) {
-    basekit::log_errno("crypt::bit_create -> %s\n");
+    log_errno("crypt::bit_z_fill -> %s\n");
     return nullptr;
   }
-  const auto u = static_cast<uint64_t>(x);
-  for (int i = 0; i < 64; ++i) b[i] = static_cast<t_bit>((u >> i) & 1u);
-  return b;
+  t_bit* p = bit_create(x);
+  if (p == nullptr) {
+    log_errno("crypt::bit_z_fill -> %s\n");
+    return nullptr;
+  }
+  const uint64_t kept = offset < x ? offset : x;
+  if (kept != 0) std::memcpy(p, b, kept * sizeof(t_bit));
+  return p;
+}
+
+extern "C" int cmp_ui(uint64_t x, uint64_t y) {
+  if (x > y) return 1;
+  if (x < y) return -1;
+  return 0;
+}
+
+extern "C" t_bit* bit_add_single(t_bit a, t_bit b, t_bit r) {
+  t_bit* p = bit_create(2);
+  if (p == nullptr) return nullptr;
+  if (a > 1 || b > 1 || r > 1) return p;
+  const unsigned t = static_cast<unsigned>(a) + b + r;
+  p[0] = static_cast<t_bit>(t & 1u);
+  p[1] = static_cast<t_bit>(t >> 1);
+  return p;
+}
+
+extern "C" t_bit* bit_add(const t_bit* a, uint64_t x, const t_bit* b, uint64_t y) {
+  if (a == nullptr || b == nullptr) {
+    log_errno("crypt::bit_add -> %s\n");
+    return nullptr;
+  }
+  const uint64_t n = x > y ? x : y;
+  const uint64_t m = x < y ? x : y;
+  t_bit* s = create_cells(n, false);
+  if (s == nullptr) {
+    log_errno("crypt::bit_add -> %s\n");
+    return nullptr;
+  }
+  uint64_t carry = 0;
+  uint64_t i = 0;
+  // Blocks inside both operands, then the rest with the shorter zero-extended.
+  for (; i + kBlock <= m; i += kBlock) unpack64(add64(pack64(a + i), pack64(b + i), &carry), s + i);
+  for (; i < n; i += kBlock) {
+    const uint64_t w = n - i < kBlock ? n - i : kBlock;
+    unpack(add64(block(a, x, i), block(b, y, i), &carry), s + i, w);
+  }
+  return s;
+}
+
+extern "C" t_bit* bit_not(const t_bit* b, uint64_t x) {
+  if (b == nullptr) {
+    log_errno("crypt::bit_not -> %s\n");
+    return nullptr;
+  }
+  t_bit* p = create_cells(x, false);
+  if (p == nullptr) {
+    log_errno("crypt::bit_not -> %s\n");
+    return nullptr;
+  }
+  for (uint64_t i = 0; i < x; ++i) p[i] = static_cast<t_bit>(b[i] == 0);
+  return p;
+}
+
+extern "C" t_bit* bit_1_complement(const t_bit* b, uint64_t x) {
+  if (b == nullptr) return nullptr;
+  t_bit* p = create_cells(kBlock, false);
+  if (p == nullptr) return nullptr;
+  unpack64(zero_mask(b, x) + 1, p);
+  return p;
+}
+
+// ---- integer and text conversion ---------------------------------------------
+
+extern "C" t_bit* dec_to_bin(int64_t x, uint64_t* l) {
+  *l = static_cast<uint64_t>(BIT);
+  t_bit* p = create_cells(kBlock, false);
+  if (p == nullptr) return nullptr;
+  unpack64(static_cast<uint64_t>(x), p);
+  return p;
+}
+
+extern "C" t_bit* str_to_bin(const char* s, uint64_t s_length, uint64_t* l) {
+  static constexpr t_bit kFill[2][kBlock - 8] = {
+      {},
+      {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+  *l = s_length * static_cast<uint64_t>(BIT);
+  if (s_length > kMaxCells / kBlock) {
+    errno = ENOMEM;
+    log_errno("crypt::bit_create -> %s\n");
+    return nullptr;
+  }
+  t_bit* p = create_cells(*l, false);
+  if (p == nullptr) return nullptr;
+  // Each character is its signed 8-bit value in 64 cells: its 8 bits, then 56
+  // copies of the sign.
+  for (uint64_t k = 0; k < s_length; ++k) {
+    const auto c = static_cast<unsigned char>(s[k]);
+    t_bit* g = p + k * kBlock;
+    std::memcpy(g, kByteCells.c[c], 8 * sizeof(t_bit));
+    std::memcpy(g + 8, kFill[c >> 7], sizeof kFill[0]);
+  }
+  return p;
 }
 
 extern "C" int64_t bin_to_dec(const t_bit* b, uint64_t l) {
+  if (b == nullptr || l == 0) return 0;
+  // Weights 2^i for i >= 64 vanish in 64 bits, so only the low 64 cells count.
+  const uint64_t n = l < kBlock ? l : kBlock;
   uint64_t v = 0;
-  for (uint64_t i = 0; i < l && i < 64; ++i) v |= static_cast<uint64_t>(b[i] & 1u) << i;
+  if (b[l - 1] == 0) {
+    const Masks m = block(b, n, 0);
+    if (m.valid == ~uint64_t{0}) {
+      v = m.one;
+    } else {
+      for (uint64_t i = 0; i < n; ++i) v += static_cast<uint64_t>(b[i]) << i;
+    }
+  } else {
+    // Negative: 0 minus the magnitude, the complement read over l cells.
+    uint64_t r = zero_mask(b, n) + 1;
+    if (l < kBlock) r &= (uint64_t{1} << l) - 1;
+    v = 0 - r;
+  }
   return static_cast<int64_t>(v);
+}
+
+// ---- binary words --------------------------------------------------------------
+
+extern "C" t_binw* binw_create_empty(void) {
+  auto* r = static_cast<t_binw*>(std::malloc(sizeof(t_binw)));
+  if (r == nullptr) {
+    log_errno("crypt::binw_create_empty -> %s\n");
+    return nullptr;
+  }
+  r->v = nullptr;
+  r->l = 0;
+  return r;
+}
+
+extern "C" t_binw* binw_create(uint64_t x) {
+  t_binw* r = binw_create_empty();
+  if (r == nullptr) {
+    log_errno("crypt::binw_create -> %s\n");
+    return nullptr;
+  }
+  r->v = bit_create(x);
+  if (r->v == nullptr) {
+    binw_destroy(r);
+    return nullptr;
+  }
+  r->l = x;
+  return r;
+}
+
+extern "C" t_binw* binw_create_random(uint64_t x) {
+  t_binw* r = binw_create_empty();
+  if (r == nullptr) {
+    log_errno("crypt::binw_create_random -> %s\n");
+    return nullptr;
+  }
+  r->v = bit_create_random(x);
+  r->l = x;
+  return r;
+}
+
+extern "C" void binw_destroy(t_binw* b) {
+  if (b == nullptr) {
+    log_errno("crypt::binw_destroy -> %s\n");
+    return;
+  }
+  if (b->v != nullptr) bit_destroy(b->v);
+  b->v = nullptr;
+  std::free(b);
+}
+
+extern "C" void binw_display(const t_binw* p) {
+  if (p == nullptr) {
+    log_errno("crypt::binw_display -> %s\n");
+    return;
+  }
+  bit_display(p->v, p->l);
+}
+
+extern "C" t_binw* binw_z_fill(const t_binw* b, uint64_t offset) {
+  if (b == nullptr || b->v == nullptr) {
+    log_errno("crypt::binw_z_fill -> %s\n");
+    return nullptr;
+  }
+  t_binw* r = binw_create_empty();
+  if (r == nullptr) {
+    log_errno("crypt::binw_z_fill -> %s\n");
+    return nullptr;
+  }
+  r->v = bit_z_fill(b->v, b->l, offset);
+  r->l = b->l;
+  return r;
+}
+
+extern "C" t_binw* binw_add(const t_binw* a, const t_binw* b) {
+  if (a == nullptr || a->v == nullptr || b == nullptr || b->v == nullptr) {
+    log_errno("crypt::binw_add -> %s\n");
+    return nullptr;
+  }
+  t_binw* r = binw_create_empty();
+  if (r == nullptr) {
+    log_errno("crypt::binw_add -> %s\n");
+    return nullptr;
+  }
+  r->v = bit_add(a->v, a->l, b->v, b->l);
+  r->l = cmp_ui(a->l, b->l) == -1 ? b->l : a->l;
+  return r;
+}
+
+extern "C" t_binw* binw_not(const t_binw* b) {
+  if (b == nullptr || b->v == nullptr) {
+    log_errno("crypt::binw_not -> %s\n");
+    return nullptr;
+  }
+  t_binw* r = binw_create_empty();
+  if (r == nullptr) {
+    log_errno("crypt::binw_not -> %s\n");
+    return nullptr;
+  }
+  r->v = bit_not(b->v, b->l);
+  r->l = b->l;
+  return r;
+}
+
+extern "C" t_binw* binw_1_complement(const t_binw* b) {
+  t_binw* r = binw_create_empty();
+  if (b == nullptr) {
+    log_errno("crypt::binw_1_complement -> %s\n");
+    return r;
+  }
+  if (r == nullptr) return nullptr;
+  r->l = b->l;
+  if (b->v == nullptr) return r;
+  if (b->l <= static_cast<uint64_t>(BIT)) {
+    r->v = bit_1_complement(b->v, b->l);
+    return r;
+  }
+  // Longer words: NOT over all l cells, then plus one by turning the run of
+  // low ones into zeros and the first zero into a one.
+  r->v = bit_not(b->v, b->l);
+  if (r->v != nullptr) {
+    uint64_t i = 0;
+    while (i < b->l && r->v[i] == 1) r->v[i++] = 0;
+    if (i < b->l) r->v[i] = 1;
+  }
+  return r;
+}
+
+extern "C" t_binw* dec_to_binw(int64_t x) {
+  t_binw* r = binw_create_empty();
+  if (r == nullptr) {
+    log_errno("crypt::dec_to_binw -> %s\n");
+    return nullptr;
+  }
+  uint64_t count = 0;
+  r->v = dec_to_bin(x, &count);
+  r->l = count;
+  return r;
+}
+
+extern "C" t_binw* str_to_binw(const char* s, uint64_t s_length) {
+  t_binw* r = binw_create_empty();
+  if (r == nullptr) {
+    log_errno("crypt::str_to_binw -> %s\n");
+    return nullptr;
+  }
+  uint64_t count = 0;
+  r->v = str_to_bin(s, s_length, &count);
+  r->l = count;
+  return r;
 }

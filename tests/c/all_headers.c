@@ -29,5 +29,14 @@ int main(void) {
     destroy_3D_ld(s);
     if (!ok) return 1;
   }
+  {
+    uint64_t l = 0;
+    t_bit* b = dec_to_bin(-150, &l);
+    t_binw* w = dec_to_binw(bin_to_dec(b, l));
+    int ok = w != NULL && w->l == (uint64_t)BIT && bin_to_dec(w->v, w->l) == -150;
+    bit_destroy(b);
+    binw_destroy(w);
+    if (!ok) return 1;
+  }
   return 0;
 }
