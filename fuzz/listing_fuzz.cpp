@@ -1,0 +1,192 @@
+// Listings of the typed arrays: display_<n>D_<t> and displayda_<n>D_<t> of
+// fuzzed shapes, titles and element bytes write exactly what the printf
+// formats of the element types give. Also checks that fresh arrays are zero.
+//
+// Input: type, dimension and raw/descriptor choice, three sizes (0..8), the
+// title, then the elements' bytes (sizeof(T) each; 10 for long double).
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "basekit/ptrop.h"
+#include "fuzz_support.h"
+
+namespace {
+
+template <class T>
+struct Fmt;
+template <> struct Fmt<char> { static constexpr const char* f = "%c"; };
+template <> struct Fmt<unsigned char> { static constexpr const char* f = "%d"; };
+template <> struct Fmt<short> { static constexpr const char* f = "%d"; };
+template <> struct Fmt<unsigned short> { static constexpr const char* f = "%d"; };
+template <> struct Fmt<int> { static constexpr const char* f = "%d"; };
+template <> struct Fmt<unsigned> { static constexpr const char* f = "%u"; };
+template <> struct Fmt<long> { static constexpr const char* f = "%ld"; };
+template <> struct Fmt<unsigned long> { static constexpr const char* f = "%lu"; };
+template <> struct Fmt<long long> { static constexpr const char* f = "%lld"; };
+template <> struct Fmt<unsigned long long> { static constexpr const char* f = "%llu"; };
+template <> struct Fmt<float> { static constexpr const char* f = "%f"; };
+template <> struct Fmt<double> { static constexpr const char* f = "%f"; };
+template <> struct Fmt<long double> { static constexpr const char* f = "%Lf"; };
+
+template <class T>
+std::string elem(T v) {
+  char buf[8192];
+  int n;
+  if constexpr (sizeof(T) < sizeof(int))
+    n = std::snprintf(buf, sizeof buf, Fmt<T>::f, static_cast<int>(v));
+  else if constexpr (std::is_same_v<T, float>)
+    n = std::snprintf(buf, sizeof buf, Fmt<T>::f, static_cast<double>(v));
+  else
+    n = std::snprintf(buf, sizeof buf, Fmt<T>::f, v);
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+template <class T>
+T take(bkfuzz::Input& in) {
+  // Long double: the 10 bytes of the x87 format; the rest stays 0.
+  constexpr std::size_t kBytes = std::is_same_v<T, long double> ? 10 : sizeof(T);
+  T v{};
+  const std::string b = in.bytes(kBytes);
+  std::memcpy(&v, b.data(), b.size());
+  return v;
+}
+
+std::string header(const std::string& title) {
+  return "-----------------" + std::string(title.c_str()) + "-----------------\n";
+}
+
+std::string index_prefix(const char* tag, uint64_t i) {
+  return std::string(tag) + "[" + std::to_string(i) + "]";
+}
+
+void compare(const char* what, const std::string& got, const std::string& want) {
+  if (got == want) return;
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const std::size_t from = at > 40 ? at - 40 : 0;
+  bkfuzz::Fail(__FILE__, __LINE__, what,
+               "listings differ at byte " + std::to_string(at) + "\n  got:  " +
+                   got.substr(from, 120) + "\n  want: " + want.substr(from, 120));
+}
+
+#define BKFUZZ_API_(t, E)                                                     \
+  struct Api_##t {                                                            \
+    using T = E;                                                              \
+    static constexpr const char* code = #t;                                   \
+    static T* allocate1(long double n) { return allocate_1D_##t(n); }         \
+    static T** allocate2(uint64_t x, uint64_t y) { return allocate_2D_##t(x, y); } \
+    static T*** allocate3(uint64_t x, uint64_t y, uint64_t z) {               \
+      return allocate_3D_##t(x, y, z);                                        \
+    }                                                                         \
+    static void deallocate1(T* p) { deallocate_1D_##t(p); }                   \
+    static void deallocate2(T** p, uint64_t x) { deallocate_2D_##t(p, x); }   \
+    static void deallocate3(T*** p, uint64_t x, uint64_t y) {                 \
+      deallocate_3D_##t(p, x, y);                                             \
+    }                                                                         \
+    static void display1(T* p, uint64_t x, const char* n) { display_1D_##t(p, x, n); } \
+    static void display2(T** p, uint64_t x, uint64_t y, const char* n) {      \
+      display_2D_##t(p, x, y, n);                                             \
+    }                                                                         \
+    static void display3(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* n) { \
+      display_3D_##t(p, x, y, z, n);                                          \
+    }                                                                         \
+    using D1 = t_1D##t;                                                       \
+    using D2 = t_2D##t;                                                       \
+    using D3 = t_3D##t;                                                       \
+    static D1* create1(uint64_t x) { return create_1D_##t(x); }               \
+    static D2* create2(uint64_t x, uint64_t y) { return create_2D_##t(x, y); } \
+    static D3* create3(uint64_t x, uint64_t y, uint64_t z) {                  \
+      return create_3D_##t(x, y, z);                                          \
+    }                                                                         \
+    static void destroy1(D1* s) { destroy_1D_##t(s); }                        \
+    static void destroy2(D2* s) { destroy_2D_##t(s); }                        \
+    static void destroy3(D3* s) { destroy_3D_##t(s); }                        \
+    static void displayda1(D1* s, const char* n) { displayda_1D_##t(s, n); }  \
+    static void displayda2(D2* s, const char* n) { displayda_2D_##t(s, n); }  \
+    static void displayda3(D3* s, const char* n) { displayda_3D_##t(s, n); }  \
+  };
+BASEKIT_PTROP_TYPES(BKFUZZ_API_)
+#undef BKFUZZ_API_
+
+// Fills a fresh (zero) row from the input and appends its expected lines.
+template <class T>
+void fill_row(bkfuzz::Input& in, T* row, uint64_t n, const std::string& prefix, std::string& want) {
+  for (uint64_t k = 0; k < n; ++k) {
+    BKFUZZ_CHECK(row[k] == T(0), "a fresh element is not zero");
+    row[k] = take<T>(in);
+    want += prefix + "[" + std::to_string(k) + "]=" + elem(row[k]) + "\n";
+  }
+}
+
+template <class A>
+void run(bkfuzz::Input& in, int dim, bool descriptor) {
+  using T = typename A::T;
+  const uint64_t x = in.u8() % 9, y = in.u8() % 9, z = in.u8() % 9;
+  const std::string title = in.bytes(in.u8() % 24);
+  const char* tag = descriptor ? "da" : "p";
+  std::string want = header(title);
+  std::string got;
+  if (dim == 1) {
+    typename A::D1* s = descriptor ? A::create1(x) : nullptr;
+    T* p = descriptor ? s->da : A::allocate1(static_cast<long double>(x));
+    BKFUZZ_CHECK(p != nullptr, A::code);
+    fill_row(in, p, x, tag, want);
+    bkfuzz::StdoutBegin();
+    descriptor ? A::displayda1(s, title.c_str()) : A::display1(p, x, title.c_str());
+    got = bkfuzz::StdoutEnd();
+    descriptor ? A::destroy1(s) : A::deallocate1(p);
+  } else if (dim == 2) {
+    typename A::D2* s = descriptor ? A::create2(x, y) : nullptr;
+    T** p = descriptor ? s->da : A::allocate2(x, y);
+    BKFUZZ_CHECK(p != nullptr, A::code);
+    for (uint64_t i = 0; i < x; ++i) fill_row(in, p[i], y, index_prefix(tag, i), want);
+    bkfuzz::StdoutBegin();
+    descriptor ? A::displayda2(s, title.c_str()) : A::display2(p, x, y, title.c_str());
+    got = bkfuzz::StdoutEnd();
+    descriptor ? A::destroy2(s) : A::deallocate2(p, x);
+  } else {
+    typename A::D3* s = descriptor ? A::create3(x, y, z) : nullptr;
+    T*** p = descriptor ? s->da : A::allocate3(x, y, z);
+    BKFUZZ_CHECK(p != nullptr, A::code);
+    for (uint64_t i = 0; i < x; ++i)
+      for (uint64_t j = 0; j < y; ++j)
+        fill_row(in, p[i][j], z, index_prefix(tag, i) + "[" + std::to_string(j) + "]", want);
+    bkfuzz::StdoutBegin();
+    descriptor ? A::displayda3(s, title.c_str()) : A::display3(p, x, y, z, title.c_str());
+    got = bkfuzz::StdoutEnd();
+    descriptor ? A::destroy3(s) : A::deallocate3(p, x, y);
+  }
+  compare(A::code, got, want);
+}
+
+}  // namespace
+
+BKFUZZ_INITIALIZE()
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  bkfuzz::BeginInput();
+  bkfuzz::Input in(data, size);
+  const int type = in.u8() % 13;
+  const uint8_t shape = in.u8();
+  const int dim = shape % 3 + 1;
+  const bool descriptor = (shape / 3) % 2 == 1;
+  switch (type) {
+    case 0: run<Api_c>(in, dim, descriptor); break;
+    case 1: run<Api_uc>(in, dim, descriptor); break;
+    case 2: run<Api_s>(in, dim, descriptor); break;
+    case 3: run<Api_us>(in, dim, descriptor); break;
+    case 4: run<Api_i>(in, dim, descriptor); break;
+    case 5: run<Api_ui>(in, dim, descriptor); break;
+    case 6: run<Api_li>(in, dim, descriptor); break;
+    case 7: run<Api_uli>(in, dim, descriptor); break;
+    case 8: run<Api_lli>(in, dim, descriptor); break;
+    case 9: run<Api_ulli>(in, dim, descriptor); break;
+    case 10: run<Api_f>(in, dim, descriptor); break;
+    case 11: run<Api_d>(in, dim, descriptor); break;
+    default: run<Api_ld>(in, dim, descriptor); break;
+  }
+  return 0;
+}

@@ -1,0 +1,33 @@
+# Every unit test program of the plain build, and every corpus replay, once
+# under valgrind's memcheck: invalid reads and writes, uses of uninitialised
+# values and leaks fail the step. The programs run in parallel.
+step "valgrind memcheck over the unit tests and the corpus replays"
+vg_dir=$B/valgrind
+rm -rf "$vg_dir"
+mkdir -p "$vg_dir"
+vg_jobs=()
+for src in tests/*_test.cpp; do
+  vg_jobs+=("$B/test/tests/$(basename "$src" .cpp)")
+done
+for src in fuzz/*_fuzz.cpp; do
+  [ -e "$src" ] || continue
+  name=$(basename "$src" _fuzz.cpp)
+  vg_jobs+=("$B/test/fuzz/replay_$name $BASEKIT_ROOT/fuzz/corpus/$name")
+done
+printf '%s\n' "${vg_jobs[@]}" | xargs -P "$JOBS" -I{} sh -c '
+  set -- {}
+  log="$0/$(basename "$1").txt"
+  start=$(date +%s)
+  if valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+      --track-origins=yes --quiet --log-file="$log.vg" "$@" >"$log" 2>&1; then
+    echo "ok      $(basename "$1") ($(( $(date +%s) - start )) s)"
+  else
+    echo "FAILED  $(basename "$1"): $log.vg"
+    touch "$0/failed"
+  fi' "$vg_dir"
+if [ -e "$vg_dir/failed" ]; then
+  for f in "$vg_dir"/*.vg; do
+    [ -s "$f" ] && { echo "== $f"; head -n 40 "$f"; }
+  done
+  exit 1
+fi
