@@ -12,6 +12,13 @@
 #include <stdio.h>
 
 int main(void) {
+  {
+    t_time* t = time_create_structure();
+    time_format(90.0, t);
+    const int ok = time_second(t) == 90.0;
+    time_destroy_structure(t);
+    if (!ok) return 1;
+  }
   logger_off();
   {
     char* s = str_concat_const("ab", "c");
