@@ -19,7 +19,7 @@ printf '%s\n' "${vg_jobs[@]}" | xargs -P "$JOBS" -I{} sh -c '
   log="$0/$(basename "$1").txt"
   start=$(date +%s)
   if valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-      --track-origins=yes --quiet --log-file="$log.vg" "$@" >"$log" 2>&1; then
+      --track-origins=yes --quiet --suppressions=scripts/valgrind.supp --log-file="$log.vg" "$@" >"$log" 2>&1; then
     echo "ok      $(basename "$1") ($(( $(date +%s) - start )) s)"
   else
     echo "FAILED  $(basename "$1"): $log.vg"
