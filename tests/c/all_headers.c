@@ -45,5 +45,13 @@ int main(void) {
     binw_destroy(w);
     if (!ok) return 1;
   }
+  {
+    uint64_t n = 8;
+    t_file* f = file_create("/proc/self/cmdline");
+    int ok = f != NULL && f->f == NULL && f->l > 0 && file_length("/nonexistent/x") == 0 &&
+             read_stdin(NULL, &n) == -1 && n == 8;
+    if (f != NULL) file_destroy(f);
+    if (!ok) return 1;
+  }
   return 0;
 }
