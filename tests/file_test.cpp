@@ -173,11 +173,14 @@ TEST_F(FileTest, LargeFilesReadIdenticallyAcrossBlocks) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(FileTest, ProcFileReadsToItsEnd) {
-  // Reported as a regular file of size 0; its content has zero bytes.
-  const std::string bytes = bktest::ReadFile("/proc/self/cmdline");
-  ASSERT_FALSE(bytes.empty());
-  ExpectReadsAs("/proc/self/cmdline", bytes);
+TEST_F(FileTest, ProcFilesReadToTheirEnd) {
+  // Regular files that report size 0; the command line holds zero bytes.
+  for (const char* p : {"/proc/version", "/proc/self/cmdline"}) {
+    SCOPED_TRACE(p);
+    const std::string bytes = bktest::ReadFile(p);
+    ASSERT_FALSE(bytes.empty());
+    ExpectReadsAs(p, bytes);
+  }
   EXPECT_EQ(Log(), "");
 }
 
@@ -459,18 +462,26 @@ TEST_F(FileTest, FirstReaderFailsWhenItsBufferCannotBeObtained) {
 }
 
 // The sources of the growing readers: a regular file presized from its
-// size, and a file of reported size 0 that has to grow and is trimmed.
+// size, and a file of reported size 0 that has to grow and is trimmed
+// (/proc/version: unlike /proc/self/cmdline, valgrind leaves it alone).
 struct Source {
   const char* name;
   bool proc;
 };
 const Source kSources[] = {{"regular file", false}, {"/proc file", true}};
 
+std::string ProcSource() {
+  struct stat st;
+  EXPECT_EQ(stat("/proc/version", &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  return "/proc/version";
+}
+
 TEST_F(FileTest, SecondReaderReleasesEverythingWhenItCannotGrow) {
   BKTEST_REQUIRE_FAULT_INJECTION();
   for (const Source& src : kSources) {
     SCOPED_TRACE(src.name);
-    const std::string p = src.proc ? "/proc/self/cmdline" : Write("f", Text(100000, 5));
+    const std::string p = src.proc ? ProcSource() : Write("f", Text(100000, 5));
     const std::string bytes = bktest::ReadFile(p);
     const int sites = bktest::SweepAllocations([&](bktest::FaultWindow& w) {
       ClearLog();
@@ -507,7 +518,7 @@ TEST_F(FileTest, ThirdReaderStartsAfreshOrReleasesEverything) {
   BKTEST_REQUIRE_FAULT_INJECTION();
   for (const Source& src : kSources) {
     SCOPED_TRACE(src.name);
-    const std::string p = src.proc ? "/proc/self/cmdline" : Write("f", Text(100000, 6));
+    const std::string p = src.proc ? ProcSource() : Write("f", Text(100000, 6));
     const std::string bytes = bktest::ReadFile(p);
     bktest::SweepAllocations([&](bktest::FaultWindow& w) {
       ClearLog();
