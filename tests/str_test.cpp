@@ -131,10 +131,16 @@ TEST_F(StrTest, CopyTabCopiesExactlyLengthCharacters) {
 }
 
 TEST_F(StrTest, CopyTabRefusesARoomThatOverflows) {
-  PresetErrno();
-  EXPECT_EQ(str_copy_tab("a", UINT64_MAX), nullptr);  // refused before any allocation
-  EXPECT_EQ(str_copy_tab("a", UINT64_MAX / 2), nullptr);  // the allocator refuses it
-  EXPECT_EQ(Log(), Line("str::str_copy_array -> %s", kPresetErrno) + Line("str::str_copy_array -> %s", ENOMEM));
+  // Refused before the allocator (length + 1 wraps or passes PTRDIFF_MAX), or
+  // refused by it: each is an allocation failure.
+  const uint64_t lengths[] = {UINT64_MAX, UINT64_MAX / 2, uint64_t{PTRDIFF_MAX} - 1};
+  for (const uint64_t length : lengths) {
+    SCOPED_TRACE(length);
+    PresetErrno();
+    EXPECT_EQ(str_copy_tab("a", length), nullptr);
+    EXPECT_EQ(Log(), Line("str::str_copy_array -> %s", ENOMEM));
+    ClearLog();
+  }
 }
 
 TEST_F(StrTest, ReplaceLeavesTheRestOfTheDestination) {

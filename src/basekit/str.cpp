@@ -1,6 +1,8 @@
 #include "basekit/str.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstddef>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +94,13 @@ extern "C" char* str_copy(const char* S) {
 }
 
 extern "C" char* str_copy_tab(const char* S, uint64_t length) {
-  char* s = length < SIZE_MAX ? static_cast<char*>(std::malloc(length + 1)) : nullptr;
-  if (s == nullptr) {  // also a room of length + 1 that does not fit
+  // A room of length + 1 beyond PTRDIFF_MAX fails as the allocator fails it.
+  char* s = nullptr;
+  if (length < PTRDIFF_MAX)
+    s = static_cast<char*>(std::malloc(length + 1));
+  else
+    errno = ENOMEM;
+  if (s == nullptr) {
     basekit::log_errno("str::str_copy_array -> %s");
     return nullptr;
   }
