@@ -1,7 +1,9 @@
-// Bit arrays: the integer conversions against an allocation and fill of 64
+// Bit arrays: addition of two 16 Mi-cell arrays against a copy of the same
+// bytes, and the integer conversions against an allocation and fill of 64
 // cells.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "basekit/crypt.h"
@@ -83,5 +85,53 @@ void BM_bin_to_dec(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_bin_to_dec);
+
+constexpr uint64_t kCells = 16ull << 20;
+
+// Two operands of random cells.
+struct Operands {
+  std::vector<t_bit> a, b;
+};
+const Operands& AddOperands() {
+  static const Operands ops = [] {
+    const uint64_t n = bkbench::Scaled(kCells);
+    Operands o{std::vector<t_bit>(n), std::vector<t_bit>(n)};
+    bkbench::Rng rng(9);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t r = rng.next();
+      o.a[i] = static_cast<t_bit>(r & 1);
+      o.b[i] = static_cast<t_bit>((r >> 1) & 1);
+    }
+    return o;
+  }();
+  return ops;
+}
+
+void BM_bit_add(benchmark::State& state) {
+  const Operands& o = AddOperands();
+  const uint64_t n = o.a.size();
+  for (auto _ : state) {
+    t_bit* s = bit_add(o.a.data(), n, o.b.data(), n);
+    benchmark::DoNotOptimize(s);
+    if (s == nullptr) return state.SkipWithError("bit_add failed");
+    bit_destroy(s);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_bit_add)->Unit(benchmark::kMillisecond);
+
+// The bytes of both operands copied into one block.
+void BM_anchor_memcpy_cells(benchmark::State& state) {
+  const Operands& o = AddOperands();
+  const uint64_t n = o.a.size();
+  std::vector<t_bit> dst(2 * n);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), o.a.data(), n * sizeof(t_bit));
+    std::memcpy(dst.data() + n, o.b.data(), n * sizeof(t_bit));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_anchor_memcpy_cells)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,11 +18,11 @@ import platform
 import subprocess
 import sys
 
-# Units: (counter in the JSON, divisor, shown as).
-GBS = ("bytes_per_second", 1e9, "GB/s")
-GCELLS = ("items_per_second", 1e9, "G cells/s")
-MCALLS = ("items_per_second", 1e6, "M calls/s")
-MELEM = ("items_per_second", 1e6, "M elem/s")
+# Units: (counter in the JSON, what it counts); shown with a decimal prefix.
+GBS = ("bytes_per_second", "B/s")
+GCELLS = ("items_per_second", "cells/s")
+MCALLS = ("items_per_second", "calls/s")
+MELEM = ("items_per_second", "elem/s")
 
 # Targets: ("ratio", r) is met when routine / anchor >= r; ("abs", v) when the
 # routine's own throughput >= v (in counter units). The text is what is shown.
@@ -37,12 +37,71 @@ def absolute(v, text):
 AT_LEAST_08 = ratio(0.8, ">= 0.8x")
 GIGABYTE = absolute(1e9, ">= 1 GB/s")
 
+WITHIN_12 = ratio(1 / 1.2, "within 1.2x")
+FASTER_3 = ratio(3.0, ">= 3x faster")
+
 # (routine, case, routine benchmark, anchor shown, anchor benchmark, unit, target)
 PAIRS = [
+    # crypt
+    ("bit_add", "2 x 16 Mi cells", "BM_bit_add", "memcpy of both operands",
+     "BM_anchor_memcpy_cells", GCELLS, absolute(1e9, ">= 1 G cells/s")),
     ("dec_to_bin", "64 cells", "BM_dec_to_bin", "malloc+fill 64 cells",
      "BM_anchor_malloc_fill64", MCALLS, ratio(0.5, "within 2x")),
     ("bin_to_dec", "64 cells", "BM_bin_to_dec", "malloc+fill 64 cells",
      "BM_anchor_malloc_fill64", MCALLS, ratio(0.5, "within 2x")),
+]
+PAIRS += [
+    # ptrop: allocation
+    ("allocate_1D_%s" % t, "%s elements" % size, "BM_allocate_1D_%s/%s" % (t, case),
+     "calloc", "BM_anchor_calloc_%s/%s" % (t, case), MELEM, WITHIN_12)
+    for t in ("c", "i", "d", "ld")
+    for case, size in (("small", "1000"), ("large", "64 Mi"))
+]
+PAIRS += [
+    ("allocate_3D_%s" % t, "64 x 64 x 256", "BM_allocate_3D_%s" % t,
+     "malloc+memset, same blocks", "BM_anchor_malloc_memset_3D_%s" % t, MELEM, WITHIN_12)
+    for t in ("c", "i", "d", "ld")
+]
+PAIRS += [
+    # ptrop: listings
+    ("display_1D_d", "10 M to a file", "BM_display_1D_d", "printf loop",
+     "BM_anchor_printf_1D_d", MELEM, FASTER_3),
+    ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "printf loop",
+     "BM_anchor_printf_2D_i", MELEM, FASTER_3),
+    # str
+    ("str_length", "64 MiB", "BM_str_length", "strlen", "BM_anchor_strlen", GBS, AT_LEAST_08),
+    ("str_count_occurrence", "64 MiB", "BM_str_count_occurrence", "byte loop, known length",
+     "BM_anchor_count_loop", GBS, GIGABYTE),
+    ("str_count_alpha", "64 MiB", "BM_str_count_alpha", "byte loop, known length",
+     "BM_anchor_count_alpha_loop", GBS, GIGABYTE),
+    ("str_is_numeric", "64 MiB of digits", "BM_str_is_numeric", "byte loop, known length",
+     "BM_anchor_is_numeric_loop", GBS, GIGABYTE),
+    ("str_copy", "64 MiB", "BM_str_copy", "strlen+malloc+memcpy", "BM_anchor_copy", GBS,
+     AT_LEAST_08),
+    ("str_concat", "2 x 32 MiB", "BM_str_concat", "2 strlen+malloc+2 memcpy",
+     "BM_anchor_concat", GBS, AT_LEAST_08),
+    ("str_extract", "64 MiB run", "BM_str_extract", "memchr+malloc+memcpy of the run",
+     "BM_anchor_extract", GBS, ratio(0.5, ">= 0.5x")),
+    ("str_search", "64 MiB random, m=16", "BM_str_search/random_m16", "strstr",
+     "BM_anchor_strstr/random_m16", GBS, AT_LEAST_08),
+    ("str_search", "64 MiB a's, a^63 b", "BM_str_search/periodic_m64", "strstr",
+     "BM_anchor_strstr/periodic_m64", GBS, AT_LEAST_08),
+    ("str_search", "64 MiB a's, a^4095 b", "BM_str_search/periodic_m4096", "strstr",
+     "BM_anchor_strstr/periodic_m4096", GBS, AT_LEAST_08),
+    # Linear time: a pattern 64 times longer must not make the scan much slower.
+    ("str_search", "linear: m=4096 vs m=64", "BM_str_search/periodic_m4096",
+     "itself at m=64", "BM_str_search/periodic_m64", GBS, ratio(0.5, ">= 0.5x")),
+    # file
+    ("file_to_string_1", "256 MiB cached", "BM_file_to_string_1", "fstat+read",
+     "BM_anchor_read", GBS, AT_LEAST_08),
+    ("file_to_string_2", "256 MiB cached", "BM_file_to_string_2", "fstat+read",
+     "BM_anchor_read", GBS, AT_LEAST_08),
+    ("file_to_string_3", "256 MiB cached", "BM_file_to_string_3", "fstat+read",
+     "BM_anchor_read", GBS, AT_LEAST_08),
+    ("file_length", "256 MiB cached", "BM_file_length", "fstat+read", "BM_anchor_read", GBS,
+     AT_LEAST_08),
+    ("file_count_line", "256 MiB cached", "BM_file_count_line", "read+memchr (wc -l)",
+     "BM_anchor_read_memchr_lines", GBS, AT_LEAST_08),
 ]
 
 
@@ -64,20 +123,22 @@ def load(path):
     return data.get("context", {}), medians, errors
 
 
-def fmt(v):
-    if v >= 100:
-        return "%.0f" % v
-    if v >= 10:
-        return "%.1f" % v
-    return "%.2f" % v
+def fmt(v, noun):
+    prefix = ""
+    for p, scale in (("T", 1e12), ("G", 1e9), ("M", 1e6), ("k", 1e3)):
+        if v >= scale:
+            prefix, v = p, v / scale
+            break
+    digits = "%.0f" % v if v >= 100 else "%.1f" % v if v >= 10 else "%.2f" % v
+    sep = "" if noun == "B/s" else " "
+    return "%s %s%s%s" % (digits, prefix, sep, noun)
 
 
 def build_rows(medians, errors):
     rows, problems = [], []
     for routine, case, rname, aname, abench, unit, target in PAIRS:
-        counter, div, shown = unit
-        row = {"routine": routine, "case": case, "anchor": aname, "unit": shown,
-               "target": target[2]}
+        counter, noun = unit
+        row = {"routine": routine, "case": case, "anchor": aname, "target": target[2]}
         r, a = medians.get(rname), medians.get(abench)
         missing = [n for n, b in ((rname, r), (abench, a)) if b is None]
         if missing:
@@ -95,8 +156,7 @@ def build_rows(medians, errors):
         q = rv / av
         kind, bound = target[0], target[1]
         met = q >= bound if kind == "ratio" else rv >= bound
-        row.update(value="%s %s" % (fmt(rv / div), shown),
-                   anchor_value="%s %s" % (fmt(av / div), shown),
+        row.update(value=fmt(rv, noun), anchor_value=fmt(av, noun),
                    ratio="%.2fx" % q, met="met" if met else "MISSED")
         # A listing must give the same bytes as its printf anchor.
         ro, ao = r.get("out_bytes"), a.get("out_bytes")
@@ -183,6 +243,9 @@ def main():
     print(text_table(rows))
     met = sum(1 for r in rows if r["met"] == "met")
     print("\n%d of %d targets met" % (met, len(rows)))
+    scale = context.get("basekit_bench_scale", "1")
+    if scale != "1":
+        print("(operands scaled down %sx: a smoke run, the numbers say nothing)" % scale)
     for p in problems:
         print("problem: " + p, file=sys.stderr)
 
@@ -200,6 +263,8 @@ def main():
             "- date: " + date,
             "- command: `%s`" % args.command,
         ]
+        if context.get("basekit_bench_scale", "1") != "1":
+            lines.append("- operands scaled down %sx" % context["basekit_bench_scale"])
         lines += ["- " + f for f in machine_facts(context)]
         lines += ["", markdown_table(rows), "",
                   "%d of %d targets met." % (met, len(rows)), ""]

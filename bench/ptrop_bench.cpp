@@ -1,0 +1,214 @@
+// Typed arrays: allocation against calloc and against the same allocations
+// made with malloc+memset; listings to a file against a printf loop of the
+// same format.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "basekit/ptrop.h"
+#include "bench_support.h"
+
+namespace {
+
+constexpr uint64_t kSmall = 1000;            // served from the heap's free lists
+constexpr uint64_t kLarge = 64ull << 20;     // mapped afresh whatever the element size
+constexpr uint64_t kPlanes = 64, kRows = 64, kRow = 256;
+constexpr uint64_t kListed = 10'000'000;
+
+// ---- allocation -------------------------------------------------------------
+
+#define BK_ALLOCATE_BENCH(t, T)                                                      \
+  void BM_allocate_1D_##t(benchmark::State& state, uint64_t full) {                  \
+    const uint64_t n = full == kSmall ? kSmall : bkbench::Scaled(full);              \
+    for (auto _ : state) {                                                           \
+      T* p = allocate_1D_##t(static_cast<long double>(n));                           \
+      benchmark::DoNotOptimize(p);                                                   \
+      if (p == nullptr) {                                                            \
+        state.SkipWithError("allocate_1D failed");                                   \
+        break;                                                                       \
+      }                                                                              \
+      deallocate_1D_##t(p);                                                          \
+    }                                                                                \
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));           \
+  }                                                                                  \
+  void BM_anchor_calloc_##t(benchmark::State& state, uint64_t full) {                \
+    const uint64_t n = full == kSmall ? kSmall : bkbench::Scaled(full);              \
+    for (auto _ : state) {                                                           \
+      void* p = std::calloc(n, sizeof(T));                                           \
+      benchmark::DoNotOptimize(p);                                                   \
+      std::free(p);                                                                  \
+    }                                                                                \
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));           \
+  }                                                                                  \
+  BENCHMARK_CAPTURE(BM_allocate_1D_##t, small, kSmall);                              \
+  BENCHMARK_CAPTURE(BM_anchor_calloc_##t, small, kSmall);                            \
+  BENCHMARK_CAPTURE(BM_allocate_1D_##t, large, kLarge);                              \
+  BENCHMARK_CAPTURE(BM_anchor_calloc_##t, large, kLarge);                            \
+                                                                                     \
+  void BM_allocate_3D_##t(benchmark::State& state) {                                 \
+    const uint64_t z = bkbench::Scaled(kRow);                                        \
+    for (auto _ : state) {                                                           \
+      T*** p = allocate_3D_##t(kPlanes, kRows, z);                                   \
+      benchmark::DoNotOptimize(p);                                                   \
+      if (p == nullptr) {                                                            \
+        state.SkipWithError("allocate_3D failed");                                   \
+        break;                                                                       \
+      }                                                                              \
+      deallocate_3D_##t(p, kPlanes, kRows);                                          \
+    }                                                                                \
+    state.SetItemsProcessed(state.iterations() *                                     \
+                            static_cast<int64_t>(kPlanes * kRows * z));              \
+  }                                                                                  \
+  /* The same blocks: a plane table, a row table per plane, zeroed rows. */          \
+  void BM_anchor_malloc_memset_3D_##t(benchmark::State& state) {                     \
+    const uint64_t z = bkbench::Scaled(kRow);                                        \
+    for (auto _ : state) {                                                           \
+      T*** p = static_cast<T***>(std::malloc(kPlanes * sizeof(T**)));                \
+      for (uint64_t i = 0; i < kPlanes; ++i) {                                       \
+        p[i] = static_cast<T**>(std::malloc(kRows * sizeof(T*)));                    \
+        for (uint64_t j = 0; j < kRows; ++j) {                                       \
+          p[i][j] = static_cast<T*>(std::malloc(z * sizeof(T)));                     \
+          std::memset(p[i][j], 0, z * sizeof(T));                                    \
+        }                                                                            \
+      }                                                                              \
+      benchmark::DoNotOptimize(p);                                                   \
+      benchmark::ClobberMemory();                                                    \
+      for (uint64_t i = 0; i < kPlanes; ++i)                                         \
+        for (uint64_t j = 0; j < kRows; ++j) std::free(p[i][j]);                     \
+      for (uint64_t i = 0; i < kPlanes; ++i) std::free(p[i]);                        \
+      std::free(p);                                                                  \
+    }                                                                                \
+    state.SetItemsProcessed(state.iterations() *                                     \
+                            static_cast<int64_t>(kPlanes * kRows * z));              \
+  }                                                                                  \
+  BENCHMARK(BM_allocate_3D_##t);                                                     \
+  BENCHMARK(BM_anchor_malloc_memset_3D_##t);
+
+BK_ALLOCATE_BENCH(c, char)
+BK_ALLOCATE_BENCH(i, int)
+BK_ALLOCATE_BENCH(d, double)
+BK_ALLOCATE_BENCH(ld, long double)
+
+// ---- listings -----------------------------------------------------------------
+
+const char kTitle[] = "bench";
+
+// Doubles of every size that a listing meets: small and large, negative,
+// whole and with six significant decimals and more.
+const std::vector<double>& Doubles() {
+  static const std::vector<double> v = [] {
+    const uint64_t n = bkbench::Scaled(kListed);
+    std::vector<double> d(n);
+    bkbench::Rng rng(2);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t r = rng.next();
+      const double unit = static_cast<double>(r >> 11) * 0x1p-53;  // [0, 1)
+      switch (r & 3) {
+        case 0: d[i] = unit; break;
+        case 1: d[i] = -unit * 1000.0; break;
+        case 2: d[i] = unit * 1e6; break;
+        default: d[i] = static_cast<double>(static_cast<int32_t>(r >> 32)); break;
+      }
+    }
+    return d;
+  }();
+  return v;
+}
+
+void BM_display_1D_d(benchmark::State& state) {
+  const std::vector<double>& v = Doubles();
+  bkbench::StdoutToFile out("display_1D_d.txt");
+  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
+  uint64_t written = 0;
+  for (auto _ : state) {
+    display_1D_d(v.data(), v.size(), kTitle);
+    written = out.Flush();
+    state.PauseTiming();
+    out.Rewind();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(v.size()));
+  state.counters["out_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_display_1D_d)->Unit(benchmark::kMillisecond);
+
+void BM_anchor_printf_1D_d(benchmark::State& state) {
+  const std::vector<double>& v = Doubles();
+  bkbench::StdoutToFile out("printf_1D_d.txt");
+  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
+  uint64_t written = 0;
+  for (auto _ : state) {
+    std::printf("-----------------%s-----------------\n", kTitle);
+    for (size_t i = 0; i < v.size(); ++i)
+      std::printf("p[%llu]=%f\n", static_cast<unsigned long long>(i), v[i]);
+    written = out.Flush();
+    state.PauseTiming();
+    out.Rewind();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(v.size()));
+  state.counters["out_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_anchor_printf_1D_d)->Unit(benchmark::kMillisecond);
+
+// A descriptor of about kListed ints in rows of 1000, of every magnitude.
+t_2Di* Ints() {
+  static t_2Di* s = [] {
+    const uint64_t n = bkbench::Scaled(kListed);
+    const uint64_t y = n < 1000 ? n : 1000;
+    t_2Di* r = create_2D_i(n / y, y);
+    if (r == nullptr || r->da == nullptr) return static_cast<t_2Di*>(nullptr);
+    bkbench::Rng rng(3);
+    for (uint64_t i = 0; i < r->x; ++i)
+      for (uint64_t j = 0; j < r->y; ++j) {
+        const uint64_t v = rng.next();
+        r->da[i][j] = static_cast<int>(static_cast<int32_t>(v) >> (v >> 59));
+      }
+    return r;
+  }();
+  return s;
+}
+
+void BM_displayda_2D_i(benchmark::State& state) {
+  const t_2Di* s = Ints();
+  if (s == nullptr) return state.SkipWithError("create_2D_i failed");
+  bkbench::StdoutToFile out("displayda_2D_i.txt");
+  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
+  uint64_t written = 0;
+  for (auto _ : state) {
+    displayda_2D_i(s, kTitle);
+    written = out.Flush();
+    state.PauseTiming();
+    out.Rewind();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s->x * s->y));
+  state.counters["out_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_displayda_2D_i)->Unit(benchmark::kMillisecond);
+
+void BM_anchor_printf_2D_i(benchmark::State& state) {
+  const t_2Di* s = Ints();
+  if (s == nullptr) return state.SkipWithError("create_2D_i failed");
+  bkbench::StdoutToFile out("printf_2D_i.txt");
+  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
+  uint64_t written = 0;
+  for (auto _ : state) {
+    std::printf("-----------------%s-----------------\n", kTitle);
+    for (uint64_t i = 0; i < s->x; ++i)
+      for (uint64_t j = 0; j < s->y; ++j)
+        std::printf("da[%llu][%llu]=%d\n", static_cast<unsigned long long>(i),
+                    static_cast<unsigned long long>(j), s->da[i][j]);
+    written = out.Flush();
+    state.PauseTiming();
+    out.Rewind();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s->x * s->y));
+  state.counters["out_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_anchor_printf_2D_i)->Unit(benchmark::kMillisecond);
+
+}  // namespace
