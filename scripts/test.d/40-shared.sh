@@ -1,10 +1,14 @@
-step "shared library: build, install, an outside program, exported symbols"
+step "shared library: build, install, outside programs, exported symbols"
+# A debug build, whose std:: template instances are not inlined away and must
+# not be exported all the same. Installed with absolute library and header
+# dirs, which the CMake package and basekit.pc must carry as they stand.
 P=$B/shared-prefix
-rm -rf "$P" "$B/shared-consumer"
-quiet configure "$B/shared" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
-  -DBASEKIT_BUILD_TESTS=OFF
+rm -rf "$P" "$B/shared-consumer" "$B/shared-pkgconfig"
+quiet configure "$B/shared" -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON \
+  -DBASEKIT_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$P" \
+  -DCMAKE_INSTALL_LIBDIR="$P/lib" -DCMAKE_INSTALL_INCLUDEDIR="$P/include"
 quiet cmake --build "$B/shared" -j "$JOBS"
-quiet cmake --install "$B/shared" --prefix "$P"
+quiet cmake --install "$B/shared"
 so=$P/lib/libbasekit.so
 soname=$(readelf -d "$so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 if ! [[ $soname =~ ^libbasekit\.so\.[0-9]+$ ]]; then
@@ -21,6 +25,12 @@ for exe in consumer_c consumer_cpp; do
   fi
   quiet "$B/shared-consumer/$exe"
 done
+mkdir -p "$B/shared-pkgconfig"
+flags=$(PKG_CONFIG_PATH="$P/lib/pkgconfig" pkg-config --cflags --libs basekit)
+# shellcheck disable=SC2086  # the flags are words
+quiet cc -std=c11 -Wall -Wextra -pedantic -Werror tests/consumer/main.c $flags \
+  -Wl,-rpath,"$P/lib" -o "$B/shared-pkgconfig/consumer_c"
+quiet "$B/shared-pkgconfig/consumer_c"
 if [ -x "$B/shared/basekit-demo" ]; then
   quiet cmake -DDEMO="$B/shared/basekit-demo" -DWORKDIR="$B/shared/demo_run" -P tests/demo_check.cmake
 fi
