@@ -6,6 +6,11 @@ install(TARGETS basekit EXPORT basekitTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${BASEKIT_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/basekit)
 if(BASEKIT_BUILD_DEMO)
+  if(BASEKIT_LIBRARY_TYPE STREQUAL "SHARED_LIBRARY")
+    # The installed program finds the library beside it, wherever the prefix.
+    file(RELATIVE_PATH BASEKIT_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+    set_target_properties(basekit-demo PROPERTIES INSTALL_RPATH "$ORIGIN/${BASEKIT_BIN_TO_LIB}")
+  endif()
   install(TARGETS basekit-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

@@ -31,8 +31,8 @@ flags=$(PKG_CONFIG_PATH="$P/lib/pkgconfig" pkg-config --cflags --libs basekit)
 quiet cc -std=c11 -Wall -Wextra -pedantic -Werror tests/consumer/main.c $flags \
   -Wl,-rpath,"$P/lib" -o "$B/shared-pkgconfig/consumer_c"
 quiet "$B/shared-pkgconfig/consumer_c"
-if [ -x "$B/shared/basekit-demo" ]; then
-  quiet cmake -DDEMO="$B/shared/basekit-demo" -DWORKDIR="$B/shared/demo_run" -P tests/demo_check.cmake
+if [ -x "$P/bin/basekit-demo" ]; then
+  quiet cmake -DDEMO="$P/bin/basekit-demo" -DWORKDIR="$B/shared/demo_run" -P tests/demo_check.cmake
 fi
 
 # The library exports only what the installed headers declare.
