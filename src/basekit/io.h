@@ -14,13 +14,11 @@
 
 BASEKIT_BEGIN_DECLS
 
-/* Reads one line of at most *length - 1 characters into `buffer` (*length is
- * its capacity, the terminator included; a capacity above INT_MAX reads as
- * INT_MAX) and drops a final newline. Returns 1 with *length set to the
- * characters read before the first zero character, the newline counted;
- * 0 at end of input or on a read error before the first character, or for a
- * capacity of 0, with *length untouched and nothing discarded; -1 when
- * `buffer` or `length` is null, with standard input untouched. */
+/* Reads one line into `buffer` of capacity *length (terminator included;
+ * above INT_MAX read as INT_MAX) and drops its newline. 1: *length = the
+ * characters before the first zero, newline counted. 0 at end of input, on a
+ * read error or for capacity 0; -1 for a null `buffer` or `length`. On 0 and
+ * -1, *length and the buffered input are left alone. */
 BASEKIT_API int read_stdin(char* buffer, uint64_t* length);
 
 BASEKIT_END_DECLS
