@@ -32,66 +32,57 @@ extern BASEKIT_API const int16_t BIT;
 
 /* ---- bit arrays ---------------------------------------------------------- */
 
-/* Returns a new array of x cells, all 0 (bit_create) or each 0 or 1 drawn
- * from rand() in index order, one draw per cell (bit_create_random). On
- * failure: the routine's line, null. */
+/* A new array of x cells, all 0, or each rand() % 2 drawn in index order
+ * (bit_create_random). Failure: the routine's line, null. */
 BASEKIT_API t_bit* bit_create(uint64_t x);
 BASEKIT_API t_bit* bit_create_random(uint64_t x);
 
-/* Releases an array. Null: "crypt::bit_destroy" line, nothing released. */
+/* Releases an array. Null p: its line, nothing released. */
 BASEKIT_API void bit_destroy(t_bit* p);
 
 /* Prints a newline, then the x cells of p in decimal, cell 0 first, with no
  * separator and no final newline. Null p: its line, nothing printed. */
 BASEKIT_API void bit_display(const t_bit* p, uint64_t x);
 
-/* Returns a new array of x cells: cells below offset copied from b (which
- * holds at least min(x, offset) cells), the rest 0. Null b, or a failed
- * allocation (after bit_create's line): its line, null. */
+/* A new array of x cells: the first min(x, offset) copied from b, the rest 0.
+ * Null b or a failed allocation: its line, null. */
 BASEKIT_API t_bit* bit_z_fill(const t_bit* b, uint64_t x, uint64_t offset);
 
 /* Unsigned three-way comparison: 1 when x > y, -1 when x < y, 0 when equal. */
 BASEKIT_API int cmp_ui(uint64_t x, uint64_t y);
 
-/* Full adder. Returns a new 2-cell array: cell 0 the sum of a + b + r, cell 1
- * the carry out; 0, 0 when any input is neither 0 nor 1. Null (after
- * bit_create's line) when the pair cannot be made. */
+/* Full adder: a new 2-cell array {sum, carry out} of a + b + r; {0, 0} when
+ * an input is neither 0 nor 1. Null when the pair cannot be made. */
 BASEKIT_API t_bit* bit_add_single(t_bit a, t_bit b, t_bit r);
 
-/* Returns a new array of max(x, y) cells holding a + b, the shorter operand
- * zero-extended and the final carry dropped. A position where either cell is
- * neither 0 nor 1 gives sum 0 and no carry. Null operand, or a failed
- * allocation (after bit_create's line): its line, null. */
+/* A new array of max(x, y) cells: a + b, the shorter zero-extended, the final
+ * carry dropped; a cell other than 0/1 gives sum 0, no carry. Null operand or
+ * a failed allocation: its line, null. */
 BASEKIT_API t_bit* bit_add(const t_bit* a, uint64_t x, const t_bit* b, uint64_t y);
 
-/* Returns a new array of x cells: 1 where b holds 0, else 0. Null b, or a
- * failed allocation (after bit_create's line): its line, null. */
+/* A new array of x cells: 1 where b holds 0, else 0. Null b or a failed
+ * allocation: its line, null. */
 BASEKIT_API t_bit* bit_not(const t_bit* b, uint64_t x);
 
-/* Two's complement (NOT, then plus one), not the one's complement. Returns a
- * new array of BIT cells: 2^64 minus the value of the first min(x, BIT) cells
- * of b (shorter arrays zero-extended; a non-zero cell counts as 1), modulo
- * 2^64. Null b gives null with no line; a failed allocation gives null after
- * bit_create's line. */
+/* Two's complement (NOT, then plus one): a new array of BIT cells holding minus
+ * the first min(x, BIT) cells of b, zero-extended, a non-zero cell read as 1.
+ * Null b: null, no line. */
 BASEKIT_API t_bit* bit_1_complement(const t_bit* b, uint64_t x);
 
 /* ---- integer and text conversion ----------------------------------------- */
 
-/* Returns a new array of BIT cells holding x in two's complement (cell 63 the
- * sign); *l receives BIT first, also on failure. Failure: bit_create's line,
- * null. */
+/* A new array of BIT cells: x in two's complement, cell 63 the sign. *l gets
+ * BIT first, also when the array cannot be made (then null). */
 BASEKIT_API t_bit* dec_to_bin(int64_t x, uint64_t* l);
 
-/* Converts the first s_length characters of s (no terminator needed), each
- * taken as a signed 8-bit value, to s_length groups of BIT cells in text
- * order. *l receives s_length * BIT (a 64-bit product) first. Failure, also a
- * size that does not fit: bit_create's line, null. */
+/* A new array of s_length groups of BIT cells, each the integer form of one
+ * character of s read as signed 8-bit (no terminator needed). *l gets
+ * s_length * BIT (a 64-bit product) first, also on failure (then null). */
 BASEKIT_API t_bit* str_to_bin(const char* s, uint64_t s_length, uint64_t* l);
 
-/* Returns the signed value of the l cells of b, which it only reads. Top cell
- * 0: the sum of each cell's numeric value times 2^i, in 64 bits. Top cell not
- * 0: the l-cell two's-complement value (value - 2^l for l < BIT). Cells past
- * BIT carry no weight. l 0 or null b: 0. Writes no line. */
+/* The value of the l cells of b: unsigned (each cell weighing value * 2^i)
+ * when the top cell is 0, else l-cell two's complement; cells past BIT weigh
+ * nothing. 0 for l 0 or null b. Writes no line. */
 BASEKIT_API int64_t bin_to_dec(const t_bit* b, uint64_t l);
 
 /* ---- binary words -------------------------------------------------------- */
@@ -103,50 +94,42 @@ typedef struct t_binw {
   uint64_t l;
 } t_binw;
 
-/* Returns a new record with v null and l 0. Failure: its line, null. */
+/* A new record with v null and l 0. Failure: its line, null. */
 BASEKIT_API t_binw* binw_create_empty(void);
 
-/* Returns a new record of x zero cells. When the record cannot be made: the
- * line of binw_create_empty, then its own, null. When the cells cannot be
- * made: bit_create's line, the record released, null. */
+/* A new record of x zero cells, or null: after binw_create_empty's line and
+ * its own, or when the cells fail, after bit_create's line alone. */
 BASEKIT_API t_binw* binw_create(uint64_t x);
 
-/* Returns a new record of x random cells (bit_create_random) with l = x; the
- * record is kept, v null, when the cells cannot be made. When the record
- * cannot be made: its line after binw_create_empty's, null. */
+/* A new record of x random cells, l = x; kept with v null when the cells
+ * fail. Null when the record cannot be made (its line). */
 BASEKIT_API t_binw* binw_create_random(uint64_t x);
 
-/* Releases a record and its array (a null v is passed over without a line).
- * Null b: its line, nothing released. */
+/* Releases a record and its array (a null v without a line). Null b: its
+ * line. */
 BASEKIT_API void binw_destroy(t_binw* b);
 
-/* Prints the record's cells as bit_display does (a null v gives bit_display's
- * line). Null p: its line, nothing printed. */
+/* bit_display of the record's cells. Null p: its line, nothing printed. */
 BASEKIT_API void binw_display(const t_binw* p);
 
-/* The word operations below return a new record, or, when the record cannot
- * be made, null after binw_create_empty's line and their own. When the inner
- * array operation fails the record is kept with v null and l the count the
- * array should have had; the lines are those of the array routines. */
+/* The routines below return a new record, or null after binw_create_empty's
+ * line and their own when it cannot be made. When the inner array routine
+ * fails, the record is kept with v null and l the count it should have had. */
 
-/* Same length as b: cells below offset copied, the rest 0; it never lengthens
- * a word. Null b or null b->v: its line, null. */
+/* b's length, cells from offset upward cleared (bit_z_fill). Null b or b->v:
+ * its line, null. */
 BASEKIT_API t_binw* binw_z_fill(const t_binw* b, uint64_t offset);
 
-/* The sum, of the larger of the two lengths (bit_add). A null record or null
- * v: its line, null. */
+/* The sum (bit_add), of the larger length. A null record or v: its line,
+ * null. */
 BASEKIT_API t_binw* binw_add(const t_binw* a, const t_binw* b);
 
-/* The bitwise NOT (bit_not), of the same length. A null record or null v: its
- * line, null. */
+/* The bitwise NOT (bit_not). A null record or v: its line, null. */
 BASEKIT_API t_binw* binw_not(const t_binw* b);
 
-/* The two's complement, with l = b->l. For l <= BIT, v holds the BIT-cell
- * complement (its first l cells are the l-cell complement); for l > BIT the
- * complement is formed over the word's own l cells, so l never exceeds the
- * cells of v. Null b: its line and a new empty record (null when that cannot
- * be made either). A null b->v gives v null with no line. When the record
- * cannot be made: binw_create_empty's line, null. */
+/* The two's complement, l = b->l: v holds BIT cells (bit_1_complement) for
+ * l <= BIT, else the complement over all l cells. Null b: its line and an
+ * empty record. No own line when the record cannot be made. */
 BASEKIT_API t_binw* binw_1_complement(const t_binw* b);
 
 /* Records of dec_to_bin(x) (l = BIT) and str_to_bin(s, s_length)
