@@ -192,8 +192,11 @@ TEST_F(CryptTest, ZFillCopiesBelowOffsetAndClearsTheRest) {
     uint64_t x, offset;
     Cells want;
   } cases[] = {
-      {4, 0, Digits("0000")},    {4, 4, src},      {4, 99, src},
-      {3, 9, Digits("112")},     {4, 2, Digits("1100")},
+      {4, 0, Digits("0000")},
+      {4, 4, src},
+      {4, 99, src},
+      {3, 9, Digits("112")},
+      {4, 2, Digits("1100")},
       {7, 4, Digits("1121000")},  // zero-extension
       {0, 4, {}},
   };
@@ -215,8 +218,12 @@ TEST(Crypt, CmpUiIsUnsigned) {
   const struct {
     uint64_t x, y;
     int want;
-  } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, -1}, {0, UINT64_MAX, -1},
-               {UINT64_MAX, uint64_t{1} << 63, 1}, {UINT64_MAX, UINT64_MAX, 0}};
+  } cases[] = {{0, 0, 0},
+               {1, 0, 1},
+               {0, 1, -1},
+               {0, UINT64_MAX, -1},
+               {UINT64_MAX, uint64_t{1} << 63, 1},
+               {UINT64_MAX, UINT64_MAX, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
     EXPECT_EQ(cmp_ui(c.x, c.y), c.want);
@@ -230,8 +237,8 @@ TEST_F(CryptTest, AddSingleFollowsTheFullAdderTable) {
       for (t_bit r : values) {
         SCOPED_TRACE(testing::Message() << a << " " << b << " " << r);
         Cells want = {0, 0};
-        if (a <= 1 && b <= 1 && r <= 1) want = {static_cast<t_bit>((a + b + r) & 1),
-                                                static_cast<t_bit>((a + b + r) >> 1)};
+        if (a <= 1 && b <= 1 && r <= 1)
+          want = {static_cast<t_bit>((a + b + r) & 1), static_cast<t_bit>((a + b + r) >> 1)};
         t_bit* p = bit_add_single(a, b, r);
         EXPECT_EQ(Read(p, 2), want);
         bit_destroy(p);
@@ -247,7 +254,12 @@ TEST_F(CryptTest, AddIsModuloTheLongerLength) {
       {Digits("11"), Digits("1"), Digits("00")},
       {Digits("1"), Digits("01"), Digits("11")},  // the shorter is zero-, not sign-extended
       {Bits(UINT64_MAX), Bits(1), Bits(0)},
-      {Bits(UINT64_MAX), Bits(1, 65), [] { Cells c(65, 0); c[64] = 1; return c; }()},
+      {Bits(UINT64_MAX), Bits(1, 65),
+       [] {
+         Cells c(65, 0);
+         c[64] = 1;
+         return c;
+       }()},
       {Cells(192, 1), Digits("1"), Cells(192, 0)},  // a carry through whole blocks
       {{}, {}, {}},
       {{}, Digits("1021"), Digits("1001")},
@@ -271,7 +283,7 @@ TEST_F(CryptTest, AddIsModuloTheLongerLength) {
   EXPECT_EQ(bit_add(nullptr, 1, one, 1), nullptr);
   EXPECT_EQ(bit_add(one, 1, nullptr, 0), nullptr);
   EXPECT_EQ(Take(), Line("crypt::bit_add -> %s\n", kPresetErrno) +
-                       Line("crypt::bit_add -> %s\n", kPresetErrno));
+                        Line("crypt::bit_add -> %s\n", kPresetErrno));
 }
 
 // Random operands of random lengths: cells mostly 0 and 1 with long runs of
@@ -305,8 +317,8 @@ TEST_F(CryptTest, AddMatchesTheCellByCellReference) {
       for (std::size_t i = 0; i < ca.size(); ++i) cb[i] = ca[i] == 0;
       if (!cb.empty() && ca[0] <= 1) cb[0] = 1, ca[0] = 1;
     }
-    SCOPED_TRACE(testing::Message() << "iteration " << iter << ": " << ca.size() << " + "
-                                    << cb.size());
+    SCOPED_TRACE(testing::Message()
+                 << "iteration " << iter << ": " << ca.size() << " + " << cb.size());
     t_bit* a = Make(ca);
     t_bit* b = Make(cb);
     t_bit* s = bit_add(a, ca.size(), b, cb.size());
@@ -367,7 +379,7 @@ TEST_F(CryptTest, ComplementIsNegationOverSixtyFourCells) {
       {Digits("11"), Bits(0 - uint64_t{3})},  // shorter arrays are zero-extended
       {Digits("1"), Bits(UINT64_MAX)},
       {{}, Bits(0)},
-      {long_src, kMinus150},        // cells past 64 take no part
+      {long_src, kMinus150},               // cells past 64 take no part
       {{2, 0, 7}, Bits(0 - uint64_t{5})},  // a non-zero cell counts as 1
   };
   for (const auto& c : cases) {
@@ -396,8 +408,18 @@ TEST_F(CryptTest, DecToBinGivesTheTwosComplementPattern) {
       {-150, kMinus150},
       {0, Cells(64, 0)},
       {-1, Cells(64, 1)},
-      {INT64_MAX, [] { Cells c(64, 1); c[63] = 0; return c; }()},
-      {INT64_MIN, [] { Cells c(64, 0); c[63] = 1; return c; }()},
+      {INT64_MAX,
+       [] {
+         Cells c(64, 1);
+         c[63] = 0;
+         return c;
+       }()},
+      {INT64_MIN,
+       [] {
+         Cells c(64, 0);
+         c[63] = 1;
+         return c;
+       }()},
       {150, Bits(150)},
   };
   for (const auto& c : cases) {
@@ -433,7 +455,8 @@ TEST_F(CryptTest, BinToDecOfOtherLengths) {
     for (uint64_t v = 0; v < (uint64_t{1} << l); ++v) {
       t_bit* b = Make(Bits(v, l));
       const bool top = (v >> (l - 1)) & 1;
-      const int64_t want = top ? static_cast<int64_t>(v) - (int64_t{1} << l) : static_cast<int64_t>(v);
+      const int64_t want =
+          top ? static_cast<int64_t>(v) - (int64_t{1} << l) : static_cast<int64_t>(v);
       ASSERT_EQ(bin_to_dec(b, l), want) << l << " cells holding " << v;
       std::free(b);
     }
@@ -452,9 +475,9 @@ TEST_F(CryptTest, BinToDecOfOtherLengths) {
       {c63, 5 - (int64_t{1} << 62)},
       {c100, static_cast<int64_t>(0x8000000000000096u)},      // low 64 cells
       {c100_top, static_cast<int64_t>(0x8000000000000096u)},  // also with the top set
-      {{2, 0}, 2},     // a cell weighs in with its value
+      {{2, 0}, 2},                                            // a cell weighs in with its value
       {{3, 1, 0}, 5},
-      {{2, 1}, -1},    // negative: the complement counts a non-zero cell as 1
+      {{2, 1}, -1},  // negative: the complement counts a non-zero cell as 1
       {{0, 7}, -2},
   };
   for (const auto& c : cases) {
@@ -737,11 +760,11 @@ TEST_F(CryptTest, WordRoutinesReportAFailedAllocation) {
       {"binw_create", [] { return binw_create(5); }, empty + Line("crypt::binw_create -> %s\n"),
        create, false, 0},
       {"binw_create_random", [] { return binw_create_random(5); },
-       empty + Line("crypt::binw_create_random -> %s\n"),
-       Line("crypt::bit_create_random -> %s\n"), true, 5},
+       empty + Line("crypt::binw_create_random -> %s\n"), Line("crypt::bit_create_random -> %s\n"),
+       true, 5},
       {"binw_z_fill", [&] { return binw_z_fill(three, 1); },
-       empty + Line("crypt::binw_z_fill -> %s\n"), create + Line("crypt::bit_z_fill -> %s\n"),
-       true, 3},
+       empty + Line("crypt::binw_z_fill -> %s\n"), create + Line("crypt::bit_z_fill -> %s\n"), true,
+       3},
       {"binw_add", [&] { return binw_add(one, three); }, empty + Line("crypt::binw_add -> %s\n"),
        create + Line("crypt::bit_add -> %s\n"), true, 3},
       {"binw_not", [&] { return binw_not(three); }, empty + Line("crypt::binw_not -> %s\n"),
@@ -749,8 +772,8 @@ TEST_F(CryptTest, WordRoutinesReportAFailedAllocation) {
       {"binw_1_complement", [&] { return binw_1_complement(three); }, empty, create, true, 3},
       {"binw_1_complement wide", [&] { return binw_1_complement(wide); }, empty,
        create + Line("crypt::bit_not -> %s\n"), true, 100},
-      {"dec_to_binw", [] { return dec_to_binw(-150); },
-       empty + Line("crypt::dec_to_binw -> %s\n"), create, true, kBit},
+      {"dec_to_binw", [] { return dec_to_binw(-150); }, empty + Line("crypt::dec_to_binw -> %s\n"),
+       create, true, kBit},
       {"str_to_binw", [] { return str_to_binw("ab", 2); },
        empty + Line("crypt::str_to_binw -> %s\n"), create, true, 2 * kBit},
   };

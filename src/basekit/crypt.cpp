@@ -1,14 +1,14 @@
 #include "basekit/crypt.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,12 +49,12 @@ void advise_huge(void* p, std::size_t bytes) {
 #if defined(MADV_HUGEPAGE)
   constexpr std::size_t kLarge = std::size_t{8} << 20;
   if (bytes < kLarge) return;
-  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (end <= begin) return;
+  static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  const std::size_t pad = (page - at % page) % page;  // up to the first whole page
+  const std::size_t len = (bytes - pad) / page * page;
   const int saved = errno;
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  madvise(static_cast<char*>(p) + pad, len, MADV_HUGEPAGE);
   errno = saved;
 #else
   (void)p;
@@ -84,7 +84,8 @@ t_bit* create_cells(uint64_t x, bool zero) {
 
 // Writes the 64 cells of m, cell i = bit i.
 void unpack64(uint64_t m, t_bit* dst) {
-  for (int k = 0; k < 8; ++k) std::memcpy(dst + 8 * k, kByteCells.c[(m >> (8 * k)) & 0xff], 16);
+  for (std::size_t k = 0; k < 8; ++k)
+    std::memcpy(dst + 8 * k, kByteCells.c[(m >> (8 * k)) & 0xff], 16);
 }
 
 // The low w (<= 64) cells of m.
@@ -111,15 +112,15 @@ Masks pack64(const t_bit* p) {
 #if defined(__SSE2__)
   const __m128i one8 = _mm_set1_epi8(1);
   const __m128i zero = _mm_setzero_si128();
-  for (int k = 0; k < 4; ++k) {
+  for (std::size_t k = 0; k < 4; ++k) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8));
     // Signed saturation keeps 0 and 1 and sends every other cell value to a
     // byte other than 0 and 1.
     const __m128i b = _mm_packs_epi16(lo, hi);
     const auto o = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, one8)));
-    const auto v = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_andnot_si128(one8, b), zero)));
+    const auto v =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_andnot_si128(one8, b), zero)));
     one |= static_cast<uint64_t>(o) << (16 * k);
     valid |= static_cast<uint64_t>(v) << (16 * k);
   }
@@ -295,9 +296,8 @@ extern "C" t_bit* dec_to_bin(int64_t x, uint64_t* l) {
 
 extern "C" t_bit* str_to_bin(const char* s, uint64_t s_length, uint64_t* l) {
   static constexpr t_bit kFill[2][kBlock - 8] = {
-      {},
-      {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+      {}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+           1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
   *l = s_length * static_cast<uint64_t>(BIT);
   if (s_length > kMaxCells / kBlock) {
     errno = ENOMEM;
