@@ -1,7 +1,12 @@
 // Allocation, release and descriptors of the typed-array family, over every
 // element type.
 #include <cerrno>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "basekit/ptrop.h"
@@ -66,6 +71,276 @@ TYPED_TEST(PtropAlloc, DescriptorsHoldTheirSizes) {
   EXPECT_EQ(s3->da[1][2][3], T(0));
   A::destroy3(s3);
   EXPECT_EQ(this->Log(), "");
+}
+
+// Zero sizes give real, empty blocks that are released like any other.
+TYPED_TEST(PtropAlloc, ZeroSizesGiveEmptyBlocks) {
+  using A = TypeParam;
+  using T = typename A::T;
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  bktest::FaultWindow w;
+  T* p1 = A::allocate1(0);
+  T** rows = A::allocate2(3, 0);
+  T** none = A::allocate2(0, 5);
+  T*** p3 = A::allocate3(2, 0, 4);
+  typename A::D1* s1 = A::create1(0);
+  typename A::D2* s2 = A::create2(0, 0);
+  w.stop();
+  ASSERT_TRUE(p1 && rows && none && p3 && s1 && s2);
+  ASSERT_TRUE(s1->da && s2->da);
+  EXPECT_EQ(s1->x, 0u);
+  EXPECT_EQ(s2->x, 0u);
+  EXPECT_EQ(s2->y, 0u);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(rows[i], nullptr);
+  // 1 + (1 table + 3 rows) + 1 table + (1 + 2 row tables) + (1 + 1) + (1 + 1).
+  EXPECT_EQ(w.allocations(), 13);
+  A::deallocate1(p1);
+  A::deallocate2(rows, 3);
+  A::deallocate2(none, 0);
+  A::deallocate3(p3, 2, 0);
+  A::destroy1(s1);
+  A::destroy2(s2);
+  EXPECT_EQ(w.live_blocks(), 0u);
+  EXPECT_EQ(this->Log(), "");
+}
+
+// A null argument writes the routine's own line (with whatever errno holds)
+// and does nothing else.
+TYPED_TEST(PtropAlloc, NullArgumentsWriteTheirLine) {
+  using A = TypeParam;
+  const char* t = A::code;
+  const int e = bktest::LogTest::kPresetErrno;
+  const struct {
+    std::string want;
+    std::function<void()> call;
+  } cases[] = {
+      {Line("deallocate", "deallocate", 1, t, e), [] { A::deallocate1(nullptr); }},
+      {Line("deallocate", "deallocate", 2, t, e), [] { A::deallocate2(nullptr, 3); }},
+      {Line("deallocate", "deallocate", 3, t, e), [] { A::deallocate3(nullptr, 3, 3); }},
+      {Line("display_da", "display", 1, t, e), [] { A::display1(nullptr, 3, "n"); }},
+      {Line("display_da", "display", 2, t, e), [] { A::display2(nullptr, 3, 3, "n"); }},
+      {Line("display_da", "display", 3, t, e), [] { A::display3(nullptr, 3, 3, 3, "n"); }},
+      {Line("destroy_da", "destroy", 1, t, e), [] { A::destroy1(nullptr); }},
+      {Line("destroy_da", "destroy", 2, t, e), [] { A::destroy2(nullptr); }},
+      {Line("destroy_da", "destroy", 3, t, e), [] { A::destroy3(nullptr); }},
+      {Line("display_da", "displayda", 1, t, e), [] { A::displayda1(nullptr, "n"); }},
+      {Line("display_da", "displayda", 2, t, e), [] { A::displayda2(nullptr, "n"); }},
+      {Line("display_da", "displayda", 3, t, e), [] { A::displayda3(nullptr, "n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    this->PresetErrno();
+    EXPECT_EQ(bktest::CaptureStdout(c.call), "");
+    EXPECT_EQ(this->Log(), c.want);
+    EXPECT_EQ(errno, e);
+    this->ClearLog();
+  }
+}
+
+// Rows go straight back to the runtime: a null row is passed over silently.
+TYPED_TEST(PtropAlloc, NullRowsArePassedOver) {
+  using A = TypeParam;
+  using T = typename A::T;
+  T** p2 = A::allocate2(3, 2);
+  T*** p3 = A::allocate3(2, 2, 2);
+  ASSERT_TRUE(p2 && p3);
+  std::free(p2[1]);
+  p2[1] = nullptr;
+  std::free(p3[1][0]);
+  p3[1][0] = nullptr;
+  A::deallocate2(p2, 3);
+  A::deallocate3(p3, 2, 2);
+  EXPECT_EQ(this->Log(), "");
+}
+
+// The k-th allocation fails; the log holds the chain of lines, innermost
+// first, and nothing obtained is left.
+TYPED_TEST(PtropAlloc, FailuresLeaveTheirChainAndNoBlock) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  using A = TypeParam;
+  const char* t = A::code;
+  const std::string a1 = Line("allocate", "allocate", 1, t), a2 = Line("allocate", "allocate", 2, t),
+                    a3 = Line("allocate", "allocate", 3, t);
+  // allocate3(2, 3, z): 1 plane table; plane 0: 2 row table, 3-5 rows;
+  // plane 1: 6 row table, 7-9 rows.
+  const struct {
+    const char* what;
+    long fail_at;
+    std::function<bool()> call;  // true when the result is null
+    std::string want;
+  } cases[] = {
+      {"1D block", 1, [] { return A::allocate1(4) == nullptr; }, a1},
+      {"2D row table", 1, [] { return A::allocate2(4, 5) == nullptr; }, a2},
+      {"2D first row", 2, [] { return A::allocate2(4, 5) == nullptr; }, a1 + a2},
+      {"2D row 2 of 4", 4, [] { return A::allocate2(4, 5) == nullptr; }, a1 + a2},
+      {"2D last row", 5, [] { return A::allocate2(4, 5) == nullptr; }, a1 + a2},
+      {"3D plane table", 1, [] { return A::allocate3(2, 3, 4) == nullptr; }, a3},
+      {"3D first plane's row table", 2, [] { return A::allocate3(2, 3, 4) == nullptr; }, a2 + a3},
+      {"3D second plane's row table", 6, [] { return A::allocate3(2, 3, 4) == nullptr; },
+       a2 + a3},
+      {"3D row inside the second plane", 8, [] { return A::allocate3(2, 3, 4) == nullptr; },
+       a1 + a2 + a3},
+      {"3D first row", 3, [] { return A::allocate3(2, 3, 4) == nullptr; }, a1 + a2 + a3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bktest::FaultWindow w(c.fail_at);
+    const bool null = c.call();
+    w.stop();
+    EXPECT_TRUE(null);
+    EXPECT_EQ(w.injected(), 1);
+    EXPECT_EQ(w.allocations(), c.fail_at) << "went on after the failure";
+    EXPECT_EQ(w.live_blocks(), 0u);
+    EXPECT_EQ(this->Log(), c.want);
+    this->ClearLog();
+  }
+}
+
+// A failed record gives null; a failed array gives the record with da null
+// and sizes 0, which destroy still releases.
+TYPED_TEST(PtropAlloc, DescriptorFailures) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  using A = TypeParam;
+  const char* t = A::code;
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const std::string create = Line("create_da", "create", n, t);
+    const std::string alloc = Line("allocate", "allocate", n, t);
+    const std::string dealloc = Line("deallocate", "deallocate", n, t);
+    {
+      bktest::FaultWindow w(1);
+      void* s = n == 1 ? static_cast<void*>(A::create1(3))
+                : n == 2 ? static_cast<void*>(A::create2(3, 3))
+                         : static_cast<void*>(A::create3(3, 3, 3));
+      w.stop();
+      EXPECT_EQ(s, nullptr);
+      EXPECT_EQ(w.allocations(), 1);
+      EXPECT_EQ(this->Log(), create);
+      this->ClearLog();
+    }
+    {
+      bktest::FaultWindow w(2);  // the array's block or table
+      if (n == 1) {
+        typename A::D1* s = A::create1(3);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->da, nullptr);
+        EXPECT_EQ(s->x, 0u);
+        A::destroy1(s);
+      } else if (n == 2) {
+        typename A::D2* s = A::create2(3, 3);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->da, nullptr);
+        EXPECT_EQ(s->x + s->y, 0u);
+        A::destroy2(s);
+      } else {
+        typename A::D3* s = A::create3(3, 3, 3);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->da, nullptr);
+        EXPECT_EQ(s->x + s->y + s->z, 0u);
+        A::destroy3(s);
+      }
+      w.stop();
+      EXPECT_EQ(w.live_blocks(), 0u);
+      EXPECT_EQ(this->Log(), alloc + create + dealloc);
+      this->ClearLog();
+    }
+  }
+}
+
+// Every allocation of a descriptor build failing in turn, once and for good:
+// the call either completes whole or gives no array, and leaks nothing.
+TYPED_TEST(PtropAlloc, SweptFailuresNeverLeaveAPartialArray) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  using A = TypeParam;
+  using T = typename A::T;
+  const std::string create3 = Line("create_da", "create", 3, A::code);
+  const int sites = bktest::SweepAllocations([&](bktest::FaultWindow& w) {
+    this->ClearLog();
+    typename A::D3* s = A::create3(3, 2, 4);
+    w.stop();
+    if (w.injected() == 0) {
+      ASSERT_NE(s, nullptr);
+      ASSERT_NE(s->da, nullptr);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+          for (int k = 0; k < 4; ++k) EXPECT_EQ(s->da[i][j][k], T(0));
+      EXPECT_EQ(this->Log(), "");
+    } else if (w.fail_at() == 1) {
+      EXPECT_EQ(s, nullptr);
+      EXPECT_EQ(this->Log(), create3);
+    } else {
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->da, nullptr);
+      const std::string log = this->Log();
+      EXPECT_EQ(log.substr(log.size() - std::min(log.size(), create3.size())), create3);
+    }
+    if (s != nullptr) A::destroy3(s);
+  });
+  EXPECT_EQ(sites, 1 + 1 + 3 * (1 + 2));
+}
+
+// Counts that are not whole and non-negative, or whose byte size does not
+// fit, are refused with the routine's line (errno untouched); counts that fit
+// but that no heap can give fail in the allocator.
+TYPED_TEST(PtropAlloc, RefusedCounts) {
+  using A = TypeParam;
+  using T = typename A::T;
+  const char* t = A::code;
+  const int e = bktest::LogTest::kPresetErrno;
+  const long double too_big = static_cast<long double>(PTRDIFF_MAX / sizeof(T)) + 1;
+  const long double huge = static_cast<long double>((uint64_t{1} << 61) / sizeof(T));
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const uint64_t big_table = uint64_t{1} << 61;  // 2^64 bytes of pointers
+  const struct {
+    const char* what;
+    std::function<bool()> call;  // true when the result is null
+    std::string want;
+  } cases[] = {
+      {"negative", [] { return A::allocate1(-1) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"fraction", [] { return A::allocate1(2.5L) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"below one", [] { return A::allocate1(0.25L) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"NaN", [] { return A::allocate1(std::nanl("")) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"infinity", [&] { return A::allocate1(inf) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"-infinity", [&] { return A::allocate1(-inf) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"past PTRDIFF_MAX bytes", [&] { return A::allocate1(too_big) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
+      {"1e30", [] { return A::allocate1(1e30L) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"2D row table past the size type", [&] { return A::allocate2(big_table, 1) == nullptr; },
+       Line("allocate", "allocate", 2, t, e)},
+      {"2D of UINT64_MAX rows", [] { return A::allocate2(UINT64_MAX, 1) == nullptr; },
+       Line("allocate", "allocate", 2, t, e)},
+      {"2D rows refused", [] { return A::allocate2(3, UINT64_MAX) == nullptr; },
+       Line("allocate", "allocate", 1, t, e) + Line("allocate", "allocate", 2, t, e)},
+      {"3D plane table past the size type", [&] { return A::allocate3(big_table, 1, 1) == nullptr; },
+       Line("allocate", "allocate", 3, t, e)},
+      {"3D row tables refused", [] { return A::allocate3(2, UINT64_MAX, 1) == nullptr; },
+       Line("allocate", "allocate", 2, t, e) + Line("allocate", "allocate", 3, t, e)},
+      {"3D rows refused", [] { return A::allocate3(2, 2, UINT64_MAX) == nullptr; },
+       Line("allocate", "allocate", 1, t, e) + Line("allocate", "allocate", 2, t, e) +
+           Line("allocate", "allocate", 3, t, e)},
+      {"1D of 2^61 bytes", [&] { return A::allocate1(huge) == nullptr; },
+       Line("allocate", "allocate", 1, t, ENOMEM)},
+      {"2D table of 2^61 bytes", [] { return A::allocate2(uint64_t{1} << 58, 1) == nullptr; },
+       Line("allocate", "allocate", 2, t, ENOMEM)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    this->PresetErrno();
+    EXPECT_TRUE(c.call());
+    EXPECT_EQ(this->Log(), c.want);
+    this->ClearLog();
+  }
+
+  // The same through a descriptor: the record comes back without an array.
+  this->PresetErrno();
+  typename A::D1* s = A::create1(UINT64_MAX);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->da, nullptr);
+  EXPECT_EQ(s->x, 0u);
+  EXPECT_EQ(this->Log(), Line("allocate", "allocate", 1, t, e) + Line("create_da", "create", 1, t, e));
+  this->ClearLog();
+  A::destroy1(s);
+  EXPECT_EQ(this->Log(), Line("deallocate", "deallocate", 1, t, e));
 }
 
 }  // namespace

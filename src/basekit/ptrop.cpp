@@ -211,11 +211,11 @@ char* put_int(char* o, I v) {
   return std::to_chars(o, o + 24, v).ptr;
 }
 
-// %f. to_chars in fixed form with precision 6 gives printf's digits for every
-// finite value; NaNs and infinities go to snprintf.
+// %f. to_chars in fixed form with precision 6 writes printf's bytes for every
+// double: exact digits rounded half to even, "-0.000000", "nan", "-nan",
+// "inf", "-inf".
 char* put_fixed(char* o, double v) {
-  if (std::isfinite(v)) return std::to_chars(o, o + kElemMax<double>, v, std::chars_format::fixed, 6).ptr;
-  return o + std::snprintf(o, kElemMax<double>, "%f", v);
+  return std::to_chars(o, o + kElemMax<double>, v, std::chars_format::fixed, 6).ptr;
 }
 
 char* put(char* o, char v) {

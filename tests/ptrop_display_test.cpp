@@ -1,0 +1,349 @@
+// Listings of the typed-array family: exact bytes against snprintf of the
+// printf format of each element type, shapes and order, descriptors.
+#include <cfloat>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "basekit/ptrop.h"
+#include "bktest.h"
+#include "ptrop_test_api.h"
+
+namespace {
+
+using ptrop_test::Line;
+
+// The printf format of each element type.
+template <class T>
+const char* const kFmt = nullptr;
+template <> const char* const kFmt<char> = "%c";
+template <> const char* const kFmt<unsigned char> = "%d";
+template <> const char* const kFmt<short> = "%d";
+template <> const char* const kFmt<unsigned short> = "%d";
+template <> const char* const kFmt<int> = "%d";
+template <> const char* const kFmt<unsigned> = "%u";
+template <> const char* const kFmt<long> = "%ld";
+template <> const char* const kFmt<unsigned long> = "%lu";
+template <> const char* const kFmt<long long> = "%lld";
+template <> const char* const kFmt<unsigned long long> = "%llu";
+template <> const char* const kFmt<float> = "%f";
+template <> const char* const kFmt<double> = "%f";
+template <> const char* const kFmt<long double> = "%Lf";
+
+// What printf writes for one element (NUL bytes kept).
+template <class T>
+std::string Elem(T v) {
+  static char buf[6000];
+  const int n = std::snprintf(buf, sizeof buf, kFmt<T>, v);
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+// A literal with its NUL bytes.
+template <std::size_t N>
+std::string Bytes(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+std::string Header(const std::string& name) {
+  return "-----------------" + name + "-----------------\n";
+}
+
+// tag[i][j]...=
+std::string Index(const char* tag, std::initializer_list<uint64_t> ix) {
+  std::string s = tag;
+  for (uint64_t i : ix) s += "[" + std::to_string(i) + "]";
+  return s + "=";
+}
+
+template <class A>
+class PtropDisplay : public bktest::LogTest {};
+TYPED_TEST_SUITE(PtropDisplay, ptrop_test::AllTypes, ptrop_test::TypeNames);
+
+// Distinct values in every cell, listed last index fastest, for the raw
+// arrays and the descriptors.
+TYPED_TEST(PtropDisplay, ListsEveryShapeInOrder) {
+  using A = TypeParam;
+  using T = typename A::T;
+  auto value = [](uint64_t i, uint64_t j, uint64_t k) { return T(33 + 16 * i + 4 * j + k); };
+
+  typename A::D3* s3 = A::create3(2, 3, 4);
+  ASSERT_NE(s3, nullptr);
+  ASSERT_NE(s3->da, nullptr);
+  std::string want3 = Header("cube");
+  std::string want3da = Header("cube");
+  for (uint64_t i = 0; i < 2; ++i)
+    for (uint64_t j = 0; j < 3; ++j)
+      for (uint64_t k = 0; k < 4; ++k) {
+        s3->da[i][j][k] = value(i, j, k);
+        want3 += Index("p", {i, j, k}) + Elem(value(i, j, k)) + "\n";
+        want3da += Index("da", {i, j, k}) + Elem(value(i, j, k)) + "\n";
+      }
+  EXPECT_EQ(bktest::CaptureStdout([&] { A::display3(s3->da, 2, 3, 4, "cube"); }), want3);
+  EXPECT_EQ(bktest::CaptureStdout([&] { A::displayda3(s3, "cube"); }), want3da);
+
+  // The planes of the cube double as 2D arrays, their rows as 1D arrays.
+  std::string want2 = Header("t"), want2da = Header("t");
+  for (uint64_t j = 0; j < 3; ++j)
+    for (uint64_t k = 0; k < 4; ++k) {
+      want2 += Index("p", {j, k}) + Elem(value(1, j, k)) + "\n";
+      want2da += Index("da", {j, k}) + Elem(value(1, j, k)) + "\n";
+    }
+  EXPECT_EQ(bktest::CaptureStdout([&] { A::display2(s3->da[1], 3, 4, "t"); }), want2);
+  const typename A::D2 s2 = {s3->da[1], 3, 4};
+  EXPECT_EQ(bktest::CaptureStdout([&] { A::displayda2(&s2, "t"); }), want2da);
+
+  std::string want1 = Header(""), want1da = Header("");
+  for (uint64_t k = 0; k < 4; ++k) {
+    want1 += Index("p", {k}) + Elem(value(0, 2, k)) + "\n";
+    want1da += Index("da", {k}) + Elem(value(0, 2, k)) + "\n";
+  }
+  EXPECT_EQ(bktest::CaptureStdout([&] { A::display1(s3->da[0][2], 4, ""); }), want1);
+  const typename A::D1 s1 = {s3->da[0][2], 4};
+  EXPECT_EQ(bktest::CaptureStdout([&] { A::displayda1(&s1, ""); }), want1da);
+
+  A::destroy3(s3);
+  EXPECT_EQ(this->Log(), "");
+}
+
+// Any size zero leaves the header alone; so does a record with no array.
+TYPED_TEST(PtropDisplay, EmptyShapesPrintTheHeaderAlone) {
+  using A = TypeParam;
+  using T = typename A::T;
+  T* p1 = A::allocate1(0);
+  T** p2 = A::allocate2(3, 0);
+  T*** p3 = A::allocate3(2, 3, 0);
+  T*** q3 = A::allocate3(2, 0, 5);
+  ASSERT_TRUE(p1 && p2 && p3 && q3);
+  const typename A::D1 s1 = {p1, 0}, n1 = {nullptr, 0};
+  const typename A::D2 s2 = {p2, 3, 0}, z2 = {p2, 0, 5}, n2 = {nullptr, 0, 0};
+  const typename A::D3 s3 = {p3, 2, 3, 0}, n3 = {nullptr, 0, 0, 0};
+  const struct {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"1D of 0", [&] { A::display1(p1, 0, "e"); }},
+      {"2D of 3x0", [&] { A::display2(p2, 3, 0, "e"); }},
+      {"2D of 0 rows", [&] { A::display2(p2, 0, 5, "e"); }},
+      {"3D of 2x3x0", [&] { A::display3(p3, 2, 3, 0, "e"); }},
+      {"3D of 2x0x5", [&] { A::display3(q3, 2, 0, 5, "e"); }},
+      {"3D of 0 planes", [&] { A::display3(p3, 0, 3, 4, "e"); }},
+      {"da 1D of 0", [&] { A::displayda1(&s1, "e"); }},
+      {"da 2D of 3x0", [&] { A::displayda2(&s2, "e"); }},
+      {"da 2D of 0 rows", [&] { A::displayda2(&z2, "e"); }},
+      {"da 3D of 2x3x0", [&] { A::displayda3(&s3, "e"); }},
+      {"da 1D without array", [&] { A::displayda1(&n1, "e"); }},
+      {"da 2D without array", [&] { A::displayda2(&n2, "e"); }},
+      {"da 3D without array", [&] { A::displayda3(&n3, "e"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(bktest::CaptureStdout(c.call), Header("e"));
+  }
+  A::deallocate1(p1);
+  A::deallocate2(p2, 3);
+  A::deallocate3(p3, 2, 3);
+  A::deallocate3(q3, 2, 0);
+  EXPECT_EQ(this->Log(), "");
+}
+
+// ---- differential: the listing of many values against snprintf ----------
+
+template <class T>
+std::vector<T> IntegerValues() {
+  std::vector<T> v;
+  using L = std::numeric_limits<T>;
+  if constexpr (sizeof(T) <= 2) {
+    for (long long x = L::min(); x <= L::max(); ++x) v.push_back(T(x));  // every value
+  } else {
+    v = {L::min(), T(L::min() + 1), T(L::max() - 1), L::max(), T(0), T(1), T(-1)};
+    for (T p = 1; p <= L::max() / 10; p = T(p * 10)) {
+      for (T d : {T(p - 1), p, T(p + 1), T(-p), T(-p - 1)}) v.push_back(d);
+    }
+    std::mt19937_64 g(12345);
+    for (int n = 0; n < 20000; ++n) {
+      const int bits = int(g() % (8 * sizeof(T))) + 1;
+      const uint64_t r = bits >= 64 ? g() : g() & ((uint64_t{1} << bits) - 1);
+      v.push_back(T(r));
+    }
+  }
+  return v;
+}
+
+template <class F>
+std::vector<F> FloatValues() {
+  using L = std::numeric_limits<F>;
+  std::vector<F> v = {F(0), -F(0), F(1), F(-1), F(2.5), F(1.5), F(0.5), F(-2.5), F(1e6), F(-1e-7),
+                      L::quiet_NaN(), -L::quiet_NaN(), L::infinity(), -L::infinity(),
+                      L::max(), L::lowest(), L::min(), -L::min(), L::denorm_min(),
+                      -L::denorm_min(), L::epsilon(), F(0.1), F(1.0 / 3), F(2.0 / 3)};
+  // Values whose 7th decimal is an exact tie (k/128 = ...0.0078125), and near 2^k.
+  for (int k = -1000; k <= 1000; ++k) v.push_back(F(k) / 128);
+  const int step = sizeof(F) > 8 ? 97 : 7;
+  for (int e = L::min_exponent - L::digits; e < L::max_exponent; e += step) {
+    v.push_back(std::ldexp(F(1), e));
+    v.push_back(-std::nextafter(std::ldexp(F(1), e), F(0)));
+  }
+  std::mt19937_64 g(777);
+  std::uniform_real_distribution<double> moderate(-1e7, 1e7);
+  for (int n = 0; n < 20000; ++n) v.push_back(F(moderate(g)));
+  // Random encodings: every exponent, subnormals, NaN payloads. (Fewer for
+  // long double, whose huge values take long to print.)
+  const int encodings = sizeof(F) > 8 ? 300 : 5000;
+  for (int n = 0; n < encodings; ++n) {
+    F f;
+    if constexpr (sizeof(F) == 4) {
+      const uint32_t b = uint32_t(g());
+      std::memcpy(&f, &b, 4);
+    } else if constexpr (sizeof(F) == 8) {
+      const uint64_t b = g();
+      std::memcpy(&f, &b, 8);
+    } else {
+      // x87 extended: 64-bit mantissa with its explicit integer bit, which is
+      // set exactly when the exponent field is not zero.
+      unsigned char b[sizeof(F)] = {};
+      uint64_t m = g();
+      const uint16_t se = uint16_t(g());
+      if ((se & 0x7fff) == 0) m &= ~(uint64_t{1} << 63); else m |= uint64_t{1} << 63;
+      std::memcpy(b, &m, 8);
+      std::memcpy(b + 8, &se, 2);
+      std::memcpy(&f, b, sizeof(F));
+    }
+    v.push_back(f);
+  }
+  if constexpr (sizeof(F) > 8) {
+    // Beyond double's range and precision, and doubles held exactly.
+    for (long double x : {1e400L, -1e-400L, 1.0L / 3, 0.1L, 1e300L * 1e300L, LDBL_MAX / 3})
+      v.push_back(x);
+    for (int n = 0; n < 5000; ++n) v.push_back(F(moderate(g)) + F(moderate(g)) / (1 << 30));
+  }
+  return v;
+}
+
+template <class T>
+std::vector<T> Values() {
+  if constexpr (std::is_floating_point_v<T>)
+    return FloatValues<T>();
+  else
+    return IntegerValues<T>();
+}
+
+TYPED_TEST(PtropDisplay, ElementsPrintAsPrintfFormatsThem) {
+  using A = TypeParam;
+  using T = typename A::T;
+  const std::vector<T> values = Values<T>();
+  T* p = A::allocate1(static_cast<long double>(values.size()));
+  ASSERT_NE(p, nullptr);
+  std::string want = Header("values");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    p[i] = values[i];
+    want += Index("p", {i}) + Elem(values[i]) + "\n";
+  }
+  const std::string got =
+      bktest::CaptureStdout([&] { A::display1(p, values.size(), "values"); });
+  // Compare line by line, so that a mismatch names its value.
+  std::size_t a = 0, b = 0;
+  int shown = 0;
+  while (a < want.size() && b < got.size() && shown < 10) {
+    const std::size_t ea = want.find('\n', a), eb = got.find('\n', b);
+    if (want.compare(a, ea - a, got, b, eb - b) != 0) {
+      ADD_FAILURE() << "want " << want.substr(a, std::min<std::size_t>(ea - a, 80)) << "\n got "
+                    << got.substr(b, std::min<std::size_t>(eb - b, 80));
+      ++shown;
+    }
+    if (ea == std::string::npos || eb == std::string::npos) break;
+    a = ea + 1;
+    b = eb + 1;
+  }
+  EXPECT_TRUE(got == want) << "sizes " << got.size() << " / " << want.size();
+  A::deallocate1(p);
+}
+
+// ---- single types -------------------------------------------------------
+
+class PtropDisplayBytes : public bktest::LogTest {};
+
+TEST_F(PtropDisplayBytes, FreshCharArrayListsNulBytes) {
+  char* p = allocate_1D_c(3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(bktest::CaptureStdout([&] { display_1D_c(p, 3, "abc"); }),
+            Bytes("-----------------abc-----------------\np[0]=\0\np[1]=\0\np[2]=\0\n"));
+  deallocate_1D_c(p);
+
+  t_1Dc* s = create_1D_c(4);
+  ASSERT_NE(s, nullptr);
+  std::memcpy(s->da, "abc", 4);
+  EXPECT_EQ(bktest::CaptureStdout([&] { displayda_1D_c(s, "s"); }),
+            Bytes("-----------------s-----------------\nda[0]=a\nda[1]=b\nda[2]=c\nda[3]=\0\n"));
+  destroy_1D_c(s);
+}
+
+TEST_F(PtropDisplayBytes, SampleElements) {
+  unsigned char* uc = allocate_1D_uc(1);
+  int* i = allocate_1D_i(1);
+  unsigned* ui = allocate_1D_ui(1);
+  float* f = allocate_1D_f(1);
+  long double* ld = allocate_1D_ld(1);
+  double* d = allocate_1D_d(1);
+  ASSERT_TRUE(uc && i && ui && f && ld && d);
+  *uc = 200;
+  *i = -1;
+  *ui = 4294967295u;
+  *f = 1.5f;
+  *ld = 2.5L;
+  *d = 2.5;
+  const struct {
+    std::function<void()> call;
+    const char* want;
+  } cases[] = {
+      {[&] { display_1D_uc(uc, 1, "x"); }, "p[0]=200\n"},
+      {[&] { display_1D_i(i, 1, "x"); }, "p[0]=-1\n"},
+      {[&] { display_1D_ui(ui, 1, "x"); }, "p[0]=4294967295\n"},
+      {[&] { display_1D_f(f, 1, "x"); }, "p[0]=1.500000\n"},
+      {[&] { display_1D_ld(ld, 1, "x"); }, "p[0]=2.500000\n"},
+      {[&] { display_1D_d(d, 1, "x"); }, "p[0]=2.500000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(bktest::CaptureStdout(c.call), Header("x") + c.want);
+  }
+  deallocate_1D_uc(uc);
+  deallocate_1D_i(i);
+  deallocate_1D_ui(ui);
+  deallocate_1D_f(f);
+  deallocate_1D_ld(ld);
+  deallocate_1D_d(d);
+}
+
+// A listing larger than the output block, with a title larger than the block,
+// keeps its place among the caller's own writes to stdout.
+TEST_F(PtropDisplayBytes, LongListingsStayInOrderWithOtherOutput) {
+  const uint64_t n = 50000;
+  long long* p = allocate_1D_lli(static_cast<long double>(n));
+  ASSERT_NE(p, nullptr);
+  const std::string title(70000, 't');
+  std::string want = "before" + Header(title);
+  for (uint64_t i = 0; i < n; ++i) {
+    p[i] = static_cast<long long>(i * i) - 1000;
+    char line[64];
+    std::snprintf(line, sizeof line, "p[%" PRIu64 "]=%lld\n", i, p[i]);
+    want += line;
+  }
+  want += "after";
+  EXPECT_EQ(bktest::CaptureStdout([&] {
+              std::printf("before");
+              display_1D_lli(p, n, title.c_str());
+              std::printf("after");
+            }),
+            want);
+  deallocate_1D_lli(p);
+}
+
+}  // namespace
