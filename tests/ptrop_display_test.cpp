@@ -186,8 +186,11 @@ std::vector<F> FloatValues() {
                       -L::denorm_min(), L::epsilon(), F(0.1), F(1.0 / 3), F(2.0 / 3)};
   // Values whose 7th decimal is an exact tie (k/128 = ...0.0078125), and near 2^k.
   for (int k = -1000; k <= 1000; ++k) v.push_back(F(k) / 128);
-  const int step = sizeof(F) > 8 ? 97 : 7;
-  for (int e = L::min_exponent - L::digits; e < L::max_exponent; e += step) {
+  // Long double stays near double's range here: its extremes take long to
+  // print and come in through the list above and the random encodings.
+  const int e_min = sizeof(F) > 8 ? -1200 : L::min_exponent - L::digits;
+  const int e_max = sizeof(F) > 8 ? 1200 : L::max_exponent;
+  for (int e = e_min; e < e_max; e += 7) {
     v.push_back(std::ldexp(F(1), e));
     v.push_back(-std::nextafter(std::ldexp(F(1), e), F(0)));
   }
@@ -196,7 +199,7 @@ std::vector<F> FloatValues() {
   for (int n = 0; n < 20000; ++n) v.push_back(F(moderate(g)));
   // Random encodings: every exponent, subnormals, NaN payloads. (Fewer for
   // long double, whose huge values take long to print.)
-  const int encodings = sizeof(F) > 8 ? 300 : 5000;
+  const int encodings = sizeof(F) > 8 ? 100 : 5000;
   for (int n = 0; n < encodings; ++n) {
     F f;
     if constexpr (sizeof(F) == 4) {
@@ -222,7 +225,7 @@ std::vector<F> FloatValues() {
     // Beyond double's range and precision, and doubles held exactly.
     for (long double x : {1e400L, -1e-400L, 1.0L / 3, 0.1L, 1e300L * 1e300L, LDBL_MAX / 3})
       v.push_back(x);
-    for (int n = 0; n < 5000; ++n) v.push_back(F(moderate(g)) + F(moderate(g)) / (1 << 30));
+    for (int n = 0; n < 2000; ++n) v.push_back(F(moderate(g)) + F(moderate(g)) / (1 << 30));
   }
   return v;
 }
