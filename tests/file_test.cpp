@@ -149,7 +149,8 @@ TEST_F(FileTest, EmptyFileGivesEachReadersEmptyResult) {
 
 TEST_F(FileTest, OccurrencesOfEveryCharacterStopAtTheFirstZero) {
   std::string bytes;
-  for (int c = 1; c < 256; ++c) bytes.append(static_cast<std::size_t>(c % 3 + 1), static_cast<char>(c));
+  for (int c = 1; c < 256; ++c)
+    bytes.append(static_cast<std::size_t>(c % 3 + 1), static_cast<char>(c));
   const std::string counted = bytes;
   bytes += '\0';
   bytes += counted;  // not counted
@@ -164,11 +165,12 @@ TEST_F(FileTest, OccurrencesOfEveryCharacterStopAtTheFirstZero) {
 }
 
 TEST_F(FileTest, LargeFilesReadIdenticallyAcrossBlocks) {
-  const std::size_t kB = 64 * 1024;
+  const std::size_t kB = std::size_t{64} * 1024;
   for (const std::size_t n : {std::size_t{4095}, std::size_t{4096}, kB - 1, kB, kB + 1, 2 * kB,
                               3 * kB + 5, std::size_t{5} * 1024 * 1024 + 17}) {
     SCOPED_TRACE(n);
-    ExpectReadsAs(Write("large", Text(n, static_cast<uint32_t>(n))), Text(n, static_cast<uint32_t>(n)));
+    ExpectReadsAs(Write("large", Text(n, static_cast<uint32_t>(n))),
+                  Text(n, static_cast<uint32_t>(n)));
   }
   EXPECT_EQ(Log(), "");
 }
@@ -376,8 +378,8 @@ TEST_F(FileTest, OpenAndClose) {
   EXPECT_EQ(file_open(nullptr, "r"), nullptr);
   EXPECT_EQ(file_open(p.c_str(), nullptr), nullptr);
   file_close(nullptr);
-  EXPECT_EQ(Log(), Line(kOpen, kPresetErrno) + Line(kOpen, kPresetErrno) +
-                       Line(kClose, kPresetErrno));
+  EXPECT_EQ(Log(),
+            Line(kOpen, kPresetErrno) + Line(kOpen, kPresetErrno) + Line(kClose, kPresetErrno));
   ClearLog();
 
   // A close whose descriptor is already gone fails; the stream is released anyway.

@@ -75,7 +75,7 @@ TEST_F(IoTest, ReadsOneLineAndDiscardsTheBufferedRest) {
   const struct {
     const char* name;
     std::string input;
-    bool close;       // end of input after `input`
+    bool close;  // end of input after `input`
     uint64_t capacity;
     int result;
     std::string bytes;  // the start of the buffer afterwards

@@ -17,7 +17,7 @@
 namespace {
 
 // Scratch block of the counting passes, and the least step a buffer grows by.
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 // The most asked of one read(2).
 constexpr std::size_t kMaxRead = std::size_t{1} << 30;
 // Unused room worth giving back at the end of a read.
@@ -61,10 +61,9 @@ std::size_t next_room(std::size_t room) {
 // faults of its first touch. Only a hint, ignored where they are off.
 void advise_large(char* p, std::size_t n) {
   if (p == nullptr || n < kLarge) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
-  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t lead = (page - reinterpret_cast<std::uintptr_t>(p) % page) % page;
+  madvise(p + lead, (n - lead) / page * page, MADV_HUGEPAGE);
 }
 
 // Reads f to its end into *buf, of *room bytes (null with room 0 is allowed),
