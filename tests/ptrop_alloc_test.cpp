@@ -159,7 +159,8 @@ TYPED_TEST(PtropAlloc, FailuresLeaveTheirChainAndNoBlock) {
   BKTEST_REQUIRE_FAULT_INJECTION();
   using A = TypeParam;
   const char* t = A::code;
-  const std::string a1 = Line("allocate", "allocate", 1, t), a2 = Line("allocate", "allocate", 2, t),
+  const std::string a1 = Line("allocate", "allocate", 1, t),
+                    a2 = Line("allocate", "allocate", 2, t),
                     a3 = Line("allocate", "allocate", 3, t);
   // allocate3(2, 3, z): 1 plane table; plane 0: 2 row table, 3-5 rows;
   // plane 1: 6 row table, 7-9 rows.
@@ -176,8 +177,7 @@ TYPED_TEST(PtropAlloc, FailuresLeaveTheirChainAndNoBlock) {
       {"2D last row", 5, [] { return A::allocate2(4, 5) == nullptr; }, a1 + a2},
       {"3D plane table", 1, [] { return A::allocate3(2, 3, 4) == nullptr; }, a3},
       {"3D first plane's row table", 2, [] { return A::allocate3(2, 3, 4) == nullptr; }, a2 + a3},
-      {"3D second plane's row table", 6, [] { return A::allocate3(2, 3, 4) == nullptr; },
-       a2 + a3},
+      {"3D second plane's row table", 6, [] { return A::allocate3(2, 3, 4) == nullptr; }, a2 + a3},
       {"3D row inside the second plane", 8, [] { return A::allocate3(2, 3, 4) == nullptr; },
        a1 + a2 + a3},
       {"3D first row", 3, [] { return A::allocate3(2, 3, 4) == nullptr; }, a1 + a2 + a3},
@@ -209,7 +209,7 @@ TYPED_TEST(PtropAlloc, DescriptorFailures) {
     const std::string dealloc = Line("deallocate", "deallocate", n, t);
     {
       bktest::FaultWindow w(1);
-      void* s = n == 1 ? static_cast<void*>(A::create1(3))
+      void* s = n == 1   ? static_cast<void*>(A::create1(3))
                 : n == 2 ? static_cast<void*>(A::create2(3, 3))
                          : static_cast<void*>(A::create3(3, 3, 3));
       w.stop();
@@ -296,22 +296,30 @@ TYPED_TEST(PtropAlloc, RefusedCounts) {
     std::function<bool()> call;  // true when the result is null
     std::string want;
   } cases[] = {
-      {"negative", [] { return A::allocate1(-1) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
-      {"fraction", [] { return A::allocate1(2.5L) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
-      {"below one", [] { return A::allocate1(0.25L) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
-      {"NaN", [] { return A::allocate1(std::nanl("")) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
-      {"infinity", [&] { return A::allocate1(inf) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
-      {"-infinity", [&] { return A::allocate1(-inf) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"negative", [] { return A::allocate1(-1) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
+      {"fraction", [] { return A::allocate1(2.5L) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
+      {"below one", [] { return A::allocate1(0.25L) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
+      {"NaN", [] { return A::allocate1(std::nanl("")) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
+      {"infinity", [&] { return A::allocate1(inf) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
+      {"-infinity", [&] { return A::allocate1(-inf) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
       {"past PTRDIFF_MAX bytes", [&] { return A::allocate1(too_big) == nullptr; },
        Line("allocate", "allocate", 1, t, e)},
-      {"1e30", [] { return A::allocate1(1e30L) == nullptr; }, Line("allocate", "allocate", 1, t, e)},
+      {"1e30", [] { return A::allocate1(1e30L) == nullptr; },
+       Line("allocate", "allocate", 1, t, e)},
       {"2D row table past the size type", [&] { return A::allocate2(big_table, 1) == nullptr; },
        Line("allocate", "allocate", 2, t, e)},
       {"2D of UINT64_MAX rows", [] { return A::allocate2(UINT64_MAX, 1) == nullptr; },
        Line("allocate", "allocate", 2, t, e)},
       {"2D rows refused", [] { return A::allocate2(3, UINT64_MAX) == nullptr; },
        Line("allocate", "allocate", 1, t, e) + Line("allocate", "allocate", 2, t, e)},
-      {"3D plane table past the size type", [&] { return A::allocate3(big_table, 1, 1) == nullptr; },
+      {"3D plane table past the size type",
+       [&] { return A::allocate3(big_table, 1, 1) == nullptr; },
        Line("allocate", "allocate", 3, t, e)},
       {"3D row tables refused", [] { return A::allocate3(2, UINT64_MAX, 1) == nullptr; },
        Line("allocate", "allocate", 2, t, e) + Line("allocate", "allocate", 3, t, e)},
@@ -337,7 +345,8 @@ TYPED_TEST(PtropAlloc, RefusedCounts) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->da, nullptr);
   EXPECT_EQ(s->x, 0u);
-  EXPECT_EQ(this->Log(), Line("allocate", "allocate", 1, t, e) + Line("create_da", "create", 1, t, e));
+  EXPECT_EQ(this->Log(),
+            Line("allocate", "allocate", 1, t, e) + Line("create_da", "create", 1, t, e));
   this->ClearLog();
   A::destroy1(s);
   EXPECT_EQ(this->Log(), Line("deallocate", "deallocate", 1, t, e));

@@ -24,19 +24,32 @@ using ptrop_test::Line;
 // The printf format of each element type.
 template <class T>
 const char* const kFmt = nullptr;
-template <> const char* const kFmt<char> = "%c";
-template <> const char* const kFmt<unsigned char> = "%d";
-template <> const char* const kFmt<short> = "%d";
-template <> const char* const kFmt<unsigned short> = "%d";
-template <> const char* const kFmt<int> = "%d";
-template <> const char* const kFmt<unsigned> = "%u";
-template <> const char* const kFmt<long> = "%ld";
-template <> const char* const kFmt<unsigned long> = "%lu";
-template <> const char* const kFmt<long long> = "%lld";
-template <> const char* const kFmt<unsigned long long> = "%llu";
-template <> const char* const kFmt<float> = "%f";
-template <> const char* const kFmt<double> = "%f";
-template <> const char* const kFmt<long double> = "%Lf";
+template <>
+const char* const kFmt<char> = "%c";
+template <>
+const char* const kFmt<unsigned char> = "%d";
+template <>
+const char* const kFmt<short> = "%d";
+template <>
+const char* const kFmt<unsigned short> = "%d";
+template <>
+const char* const kFmt<int> = "%d";
+template <>
+const char* const kFmt<unsigned> = "%u";
+template <>
+const char* const kFmt<long> = "%ld";
+template <>
+const char* const kFmt<unsigned long> = "%lu";
+template <>
+const char* const kFmt<long long> = "%lld";
+template <>
+const char* const kFmt<unsigned long long> = "%llu";
+template <>
+const char* const kFmt<float> = "%f";
+template <>
+const char* const kFmt<double> = "%f";
+template <>
+const char* const kFmt<long double> = "%Lf";
 
 // What printf writes for one element (NUL bytes kept).
 template <class T>
@@ -180,10 +193,12 @@ std::vector<T> IntegerValues() {
 template <class F>
 std::vector<F> FloatValues() {
   using L = std::numeric_limits<F>;
-  std::vector<F> v = {F(0), -F(0), F(1), F(-1), F(2.5), F(1.5), F(0.5), F(-2.5), F(1e6), F(-1e-7),
-                      L::quiet_NaN(), -L::quiet_NaN(), L::infinity(), -L::infinity(),
-                      L::max(), L::lowest(), L::min(), -L::min(), L::denorm_min(),
-                      -L::denorm_min(), L::epsilon(), F(0.1), F(1.0 / 3), F(2.0 / 3)};
+  std::vector<F> v = {
+      F(0),           -F(0),           F(1),          F(-1),           F(2.5),
+      F(1.5),         F(0.5),          F(-2.5),       F(1e6),          F(-1e-7),
+      L::quiet_NaN(), -L::quiet_NaN(), L::infinity(), -L::infinity(),  L::max(),
+      L::lowest(),    L::min(),        -L::min(),     L::denorm_min(), -L::denorm_min(),
+      L::epsilon(),   F(0.1),          F(1.0 / 3),    F(2.0 / 3)};
   // Values whose 7th decimal is an exact tie (k/128 = ...0.0078125), and near 2^k.
   for (int k = -1000; k <= 1000; ++k) v.push_back(F(k) / 128);
   // Long double stays near double's range here: its extremes take long to
@@ -214,7 +229,10 @@ std::vector<F> FloatValues() {
       unsigned char b[sizeof(F)] = {};
       uint64_t m = g();
       const uint16_t se = uint16_t(g());
-      if ((se & 0x7fff) == 0) m &= ~(uint64_t{1} << 63); else m |= uint64_t{1} << 63;
+      if ((se & 0x7fff) == 0)
+        m &= ~(uint64_t{1} << 63);
+      else
+        m |= uint64_t{1} << 63;
       std::memcpy(b, &m, 8);
       std::memcpy(b + 8, &se, 2);
       std::memcpy(&f, b, sizeof(F));
@@ -249,8 +267,7 @@ TYPED_TEST(PtropDisplay, ElementsPrintAsPrintfFormatsThem) {
     p[i] = values[i];
     want += Index("p", {i}) + Elem(values[i]) + "\n";
   }
-  const std::string got =
-      bktest::CaptureStdout([&] { A::display1(p, values.size(), "values"); });
+  const std::string got = bktest::CaptureStdout([&] { A::display1(p, values.size(), "values"); });
   // Compare line by line, so that a mismatch names its value.
   std::size_t a = 0, b = 0;
   int shown = 0;

@@ -30,26 +30,23 @@ struct Lines {
 template <class T>
 struct Type;
 
-#define BK_LINES_(group, op, t)                                          \
-  {                                                                      \
+#define BK_LINES_(group, op, t)                                             \
+  {                                                                         \
     group "::" op "_1D_" #t " -> %s\n", group "::" op "_2D_" #t " -> %s\n", \
-        group "::" op "_3D_" #t " -> %s\n"                               \
+        group "::" op "_3D_" #t " -> %s\n"                                  \
   }
 
-#define BK_TYPE_(t, T)                                                       \
-  template <>                                                                \
-  struct Type<T> {                                                           \
-    using D1 = t_1D##t;                                                      \
-    using D2 = t_2D##t;                                                      \
-    using D3 = t_3D##t;                                                      \
-    static constexpr Lines lines = {                                         \
-        BK_LINES_("allocate", "allocate", t),                                \
-        BK_LINES_("deallocate", "deallocate", t),                            \
-        BK_LINES_("display_da", "display", t),                               \
-        BK_LINES_("create_da", "create", t),                                 \
-        BK_LINES_("destroy_da", "destroy", t),                               \
-        BK_LINES_("display_da", "displayda", t),                             \
-    };                                                                       \
+#define BK_TYPE_(t, T)                                                                   \
+  template <>                                                                            \
+  struct Type<T> {                                                                       \
+    using D1 = t_1D##t;                                                                  \
+    using D2 = t_2D##t;                                                                  \
+    using D3 = t_3D##t;                                                                  \
+    static constexpr Lines lines = {                                                     \
+        BK_LINES_("allocate", "allocate", t),  BK_LINES_("deallocate", "deallocate", t), \
+        BK_LINES_("display_da", "display", t), BK_LINES_("create_da", "create", t),      \
+        BK_LINES_("destroy_da", "destroy", t), BK_LINES_("display_da", "displayda", t),  \
+    };                                                                                   \
   };
 BASEKIT_PTROP_TYPES(BK_TYPE_)
 #undef BK_TYPE_
@@ -62,7 +59,7 @@ constexpr const Lines& lines = Type<T>::lines;
 
 template <class T>
 T* alloc1(long double n) {
-  // NaN fails both comparisons; infinities and counts whose byte size passes
+  // NaN fails every comparison; infinities and counts whose byte size passes
   // PTRDIFF_MAX fail the second.
   constexpr long double kMax = static_cast<long double>(PTRDIFF_MAX / sizeof(T));
   if (!(n >= 0 && n <= kMax) || n != std::trunc(n)) {
@@ -427,40 +424,34 @@ void displayda3(const typename Type<T>::D3* s, const char* name) {
 
 // ---- the exported names -----------------------------------------------------
 
-#define BK_EXPORT_(t, T)                                                                         \
-  extern "C" T* allocate_1D_##t(long double n) { return alloc1<T>(n); }                          \
-  extern "C" T** allocate_2D_##t(uint64_t x, uint64_t y) { return alloc2<T>(x, y); }             \
-  extern "C" T*** allocate_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                          \
-    return alloc3<T>(x, y, z);                                                                   \
-  }                                                                                              \
-  extern "C" void deallocate_1D_##t(T* p) { dealloc1<T>(p); }                                    \
-  extern "C" void deallocate_2D_##t(T** p, uint64_t x) { dealloc2<T>(p, x); }                    \
-  extern "C" void deallocate_3D_##t(T*** p, uint64_t x, uint64_t y) { dealloc3<T>(p, x, y); }    \
-  extern "C" void display_1D_##t(const T* p, uint64_t x, const char* name) {                     \
-    display1<T>(p, x, name);                                                                     \
-  }                                                                                              \
-  extern "C" void display_2D_##t(T** p, uint64_t x, uint64_t y, const char* name) {              \
-    display2<T>(p, x, y, name);                                                                  \
-  }                                                                                              \
-  extern "C" void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* name) { \
-    display3<T>(p, x, y, z, name);                                                               \
-  }                                                                                              \
-  extern "C" t_1D##t* create_1D_##t(uint64_t x) { return create1<T>(x); }                        \
-  extern "C" t_2D##t* create_2D_##t(uint64_t x, uint64_t y) { return create2<T>(x, y); }         \
-  extern "C" t_3D##t* create_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                        \
-    return create3<T>(x, y, z);                                                                  \
-  }                                                                                              \
-  extern "C" void destroy_1D_##t(t_1D##t* s) { destroy1<T>(s); }                                 \
-  extern "C" void destroy_2D_##t(t_2D##t* s) { destroy2<T>(s); }                                 \
-  extern "C" void destroy_3D_##t(t_3D##t* s) { destroy3<T>(s); }                                 \
-  extern "C" void displayda_1D_##t(const t_1D##t* s, const char* name) {                         \
-    displayda1<T>(s, name);                                                                      \
-  }                                                                                              \
-  extern "C" void displayda_2D_##t(const t_2D##t* s, const char* name) {                         \
-    displayda2<T>(s, name);                                                                      \
-  }                                                                                              \
-  extern "C" void displayda_3D_##t(const t_3D##t* s, const char* name) {                         \
-    displayda3<T>(s, name);                                                                      \
-  }
+#define BK_EXPORT_(t, T)                                                                           \
+  extern "C" T* allocate_1D_##t(long double n) { return alloc1<T>(n); }                            \
+  extern "C" T** allocate_2D_##t(uint64_t x, uint64_t y) { return alloc2<T>(x, y); }               \
+  extern "C" T*** allocate_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                            \
+    return alloc3<T>(x, y, z);                                                                     \
+  }                                                                                                \
+  extern "C" void deallocate_1D_##t(T* p) { dealloc1<T>(p); }                                      \
+  extern "C" void deallocate_2D_##t(T** p, uint64_t x) { dealloc2<T>(p, x); }                      \
+  extern "C" void deallocate_3D_##t(T*** p, uint64_t x, uint64_t y) { dealloc3<T>(p, x, y); }      \
+  extern "C" void display_1D_##t(const T* p, uint64_t x, const char* name) {                       \
+    display1<T>(p, x, name);                                                                       \
+  }                                                                                                \
+  extern "C" void display_2D_##t(T** p, uint64_t x, uint64_t y, const char* name) {                \
+    display2<T>(p, x, y, name);                                                                    \
+  }                                                                                                \
+  extern "C" void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* name) {   \
+    display3<T>(p, x, y, z, name);                                                                 \
+  }                                                                                                \
+  extern "C" t_1D##t* create_1D_##t(uint64_t x) { return create1<T>(x); }                          \
+  extern "C" t_2D##t* create_2D_##t(uint64_t x, uint64_t y) { return create2<T>(x, y); }           \
+  extern "C" t_3D##t* create_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                          \
+    return create3<T>(x, y, z);                                                                    \
+  }                                                                                                \
+  extern "C" void destroy_1D_##t(t_1D##t* s) { destroy1<T>(s); }                                   \
+  extern "C" void destroy_2D_##t(t_2D##t* s) { destroy2<T>(s); }                                   \
+  extern "C" void destroy_3D_##t(t_3D##t* s) { destroy3<T>(s); }                                   \
+  extern "C" void displayda_1D_##t(const t_1D##t* s, const char* name) { displayda1<T>(s, name); } \
+  extern "C" void displayda_2D_##t(const t_2D##t* s, const char* name) { displayda2<T>(s, name); } \
+  extern "C" void displayda_3D_##t(const t_3D##t* s, const char* name) { displayda3<T>(s, name); }
 BASEKIT_PTROP_TYPES(BK_EXPORT_)
 #undef BK_EXPORT_

@@ -49,19 +49,19 @@
 BASEKIT_BEGIN_DECLS
 
 /* The element types, in order: X(code, C type). */
-#define BASEKIT_PTROP_TYPES(X)  \
-  X(c, char)                    \
-  X(uc, unsigned char)          \
-  X(s, short)                   \
-  X(us, unsigned short)         \
-  X(i, int)                     \
-  X(ui, unsigned int)           \
-  X(li, long)                   \
-  X(uli, unsigned long)         \
-  X(lli, long long)             \
-  X(ulli, unsigned long long)   \
-  X(f, float)                   \
-  X(d, double)                  \
+#define BASEKIT_PTROP_TYPES(X) \
+  X(c, char)                   \
+  X(uc, unsigned char)         \
+  X(s, short)                  \
+  X(us, unsigned short)        \
+  X(i, int)                    \
+  X(ui, unsigned int)          \
+  X(li, long)                  \
+  X(uli, unsigned long)        \
+  X(lli, long long)            \
+  X(ulli, unsigned long long)  \
+  X(f, float)                  \
+  X(d, double)                 \
   X(ld, long double)
 
 /* Per type t with element type T:
@@ -91,44 +91,43 @@ BASEKIT_BEGIN_DECLS
  * displayda_<n>D_<t>(s, name): lists s->da by the stored sizes, with "da" in
  *   place of "p". A null s writes its line and prints nothing; a record with a
  *   null da prints the header alone. */
-#define BASEKIT_PTROP_DECLARE_(t, T)                                          \
-  typedef struct t_1D##t {                                                    \
-    T* da;                                                                    \
-    uint64_t x;                                                               \
-  } t_1D##t;                                                                  \
-  typedef struct t_2D##t {                                                    \
-    T** da;                                                                   \
-    uint64_t x;                                                               \
-    uint64_t y;                                                               \
-  } t_2D##t;                                                                  \
-  typedef struct t_3D##t {                                                    \
-    T*** da;                                                                  \
-    uint64_t x;                                                               \
-    uint64_t y;                                                               \
-    uint64_t z;                                                               \
-  } t_3D##t;                                                                  \
-  BASEKIT_API T* allocate_1D_##t(long double n);                              \
-  BASEKIT_API T** allocate_2D_##t(uint64_t x, uint64_t y);                    \
-  BASEKIT_API T*** allocate_3D_##t(uint64_t x, uint64_t y, uint64_t z);       \
-  BASEKIT_API void deallocate_1D_##t(T* p);                                   \
-  BASEKIT_API void deallocate_2D_##t(T** p, uint64_t x);                      \
-  BASEKIT_API void deallocate_3D_##t(T*** p, uint64_t x, uint64_t y);         \
-  BASEKIT_API void display_1D_##t(const T* p, uint64_t x, const char* name);  \
-  BASEKIT_API void display_2D_##t(T** p, uint64_t x, uint64_t y,              \
-                                  const char* name);                          \
-  BASEKIT_API void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, \
-                                  const char* name);                          \
-  BASEKIT_API t_1D##t* create_1D_##t(uint64_t x);                             \
-  BASEKIT_API t_2D##t* create_2D_##t(uint64_t x, uint64_t y);                 \
-  BASEKIT_API t_3D##t* create_3D_##t(uint64_t x, uint64_t y, uint64_t z);     \
-  BASEKIT_API void destroy_1D_##t(t_1D##t* s);                                \
-  BASEKIT_API void destroy_2D_##t(t_2D##t* s);                                \
-  BASEKIT_API void destroy_3D_##t(t_3D##t* s);                                \
-  BASEKIT_API void displayda_1D_##t(const t_1D##t* s, const char* name);      \
-  BASEKIT_API void displayda_2D_##t(const t_2D##t* s, const char* name);      \
+#define BASEKIT_PTROP_DECLARE_(t, T)                                                             \
+  typedef struct t_1D##t {                                                                       \
+    T* da;                                                                                       \
+    uint64_t x;                                                                                  \
+  } t_1D##t;                                                                                     \
+  typedef struct t_2D##t {                                                                       \
+    T** da;                                                                                      \
+    uint64_t x;                                                                                  \
+    uint64_t y;                                                                                  \
+  } t_2D##t;                                                                                     \
+  typedef struct t_3D##t {                                                                       \
+    T*** da;                                                                                     \
+    uint64_t x;                                                                                  \
+    uint64_t y;                                                                                  \
+    uint64_t z;                                                                                  \
+  } t_3D##t;                                                                                     \
+  BASEKIT_API T* allocate_1D_##t(long double n);                                                 \
+  BASEKIT_API T** allocate_2D_##t(uint64_t x, uint64_t y);                                       \
+  BASEKIT_API T*** allocate_3D_##t(uint64_t x, uint64_t y, uint64_t z);                          \
+  BASEKIT_API void deallocate_1D_##t(T* p);                                                      \
+  BASEKIT_API void deallocate_2D_##t(T** p, uint64_t x);                                         \
+  BASEKIT_API void deallocate_3D_##t(T*** p, uint64_t x, uint64_t y);                            \
+  BASEKIT_API void display_1D_##t(const T* p, uint64_t x, const char* name);                     \
+  BASEKIT_API void display_2D_##t(T** p, uint64_t x, uint64_t y, const char* name);              \
+  BASEKIT_API void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* name); \
+  BASEKIT_API t_1D##t* create_1D_##t(uint64_t x);                                                \
+  BASEKIT_API t_2D##t* create_2D_##t(uint64_t x, uint64_t y);                                    \
+  BASEKIT_API t_3D##t* create_3D_##t(uint64_t x, uint64_t y, uint64_t z);                        \
+  BASEKIT_API void destroy_1D_##t(t_1D##t* s);                                                   \
+  BASEKIT_API void destroy_2D_##t(t_2D##t* s);                                                   \
+  BASEKIT_API void destroy_3D_##t(t_3D##t* s);                                                   \
+  BASEKIT_API void displayda_1D_##t(const t_1D##t* s, const char* name);                         \
+  BASEKIT_API void displayda_2D_##t(const t_2D##t* s, const char* name);                         \
   BASEKIT_API void displayda_3D_##t(const t_3D##t* s, const char* name);
 
 BASEKIT_PTROP_TYPES(BASEKIT_PTROP_DECLARE_)
+#undef BASEKIT_PTROP_DECLARE_
 
 BASEKIT_END_DECLS
 
