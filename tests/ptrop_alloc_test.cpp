@@ -279,9 +279,9 @@ TYPED_TEST(PtropAlloc, SweptFailuresNeverLeaveAPartialArray) {
   EXPECT_EQ(sites, 1 + 1 + 3 * (1 + 2));
 }
 
-// Counts that are not whole and non-negative, or whose byte size does not
-// fit, are refused with the routine's line (errno untouched); counts that fit
-// but that no heap can give fail in the allocator.
+// Counts that are not whole and non-negative are refused with the routine's
+// line (errno untouched); counts whose byte size does not fit fail as the
+// allocator fails them (ENOMEM), and so do counts that no heap can give.
 TYPED_TEST(PtropAlloc, RefusedCounts) {
   using A = TypeParam;
   using T = typename A::T;
@@ -305,27 +305,27 @@ TYPED_TEST(PtropAlloc, RefusedCounts) {
       {"NaN", [] { return A::allocate1(std::nanl("")) == nullptr; },
        Line("allocate", "allocate", 1, t, e)},
       {"infinity", [&] { return A::allocate1(inf) == nullptr; },
-       Line("allocate", "allocate", 1, t, e)},
+       Line("allocate", "allocate", 1, t, ENOMEM)},
       {"-infinity", [&] { return A::allocate1(-inf) == nullptr; },
        Line("allocate", "allocate", 1, t, e)},
       {"past PTRDIFF_MAX bytes", [&] { return A::allocate1(too_big) == nullptr; },
-       Line("allocate", "allocate", 1, t, e)},
+       Line("allocate", "allocate", 1, t, ENOMEM)},
       {"1e30", [] { return A::allocate1(1e30L) == nullptr; },
-       Line("allocate", "allocate", 1, t, e)},
+       Line("allocate", "allocate", 1, t, ENOMEM)},
       {"2D row table past the size type", [&] { return A::allocate2(big_table, 1) == nullptr; },
-       Line("allocate", "allocate", 2, t, e)},
+       Line("allocate", "allocate", 2, t, ENOMEM)},
       {"2D of UINT64_MAX rows", [] { return A::allocate2(UINT64_MAX, 1) == nullptr; },
-       Line("allocate", "allocate", 2, t, e)},
+       Line("allocate", "allocate", 2, t, ENOMEM)},
       {"2D rows refused", [] { return A::allocate2(3, UINT64_MAX) == nullptr; },
-       Line("allocate", "allocate", 1, t, e) + Line("allocate", "allocate", 2, t, e)},
+       Line("allocate", "allocate", 1, t, ENOMEM) + Line("allocate", "allocate", 2, t, ENOMEM)},
       {"3D plane table past the size type",
        [&] { return A::allocate3(big_table, 1, 1) == nullptr; },
-       Line("allocate", "allocate", 3, t, e)},
+       Line("allocate", "allocate", 3, t, ENOMEM)},
       {"3D row tables refused", [] { return A::allocate3(2, UINT64_MAX, 1) == nullptr; },
-       Line("allocate", "allocate", 2, t, e) + Line("allocate", "allocate", 3, t, e)},
+       Line("allocate", "allocate", 2, t, ENOMEM) + Line("allocate", "allocate", 3, t, ENOMEM)},
       {"3D rows refused", [] { return A::allocate3(2, 2, UINT64_MAX) == nullptr; },
-       Line("allocate", "allocate", 1, t, e) + Line("allocate", "allocate", 2, t, e) +
-           Line("allocate", "allocate", 3, t, e)},
+       Line("allocate", "allocate", 1, t, ENOMEM) + Line("allocate", "allocate", 2, t, ENOMEM) +
+           Line("allocate", "allocate", 3, t, ENOMEM)},
       {"1D of 2^61 bytes", [&] { return A::allocate1(huge) == nullptr; },
        Line("allocate", "allocate", 1, t, ENOMEM)},
       {"2D table of 2^61 bytes", [] { return A::allocate2(uint64_t{1} << 58, 1) == nullptr; },
@@ -345,9 +345,10 @@ TYPED_TEST(PtropAlloc, RefusedCounts) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->da, nullptr);
   EXPECT_EQ(s->x, 0u);
-  EXPECT_EQ(this->Log(),
-            Line("allocate", "allocate", 1, t, e) + Line("create_da", "create", 1, t, e));
+  EXPECT_EQ(this->Log(), Line("allocate", "allocate", 1, t, ENOMEM) +
+                            Line("create_da", "create", 1, t, ENOMEM));
   this->ClearLog();
+  this->PresetErrno();
   A::destroy1(s);
   EXPECT_EQ(this->Log(), Line("deallocate", "deallocate", 1, t, e));
 }

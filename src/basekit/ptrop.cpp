@@ -1,5 +1,7 @@
 #include "basekit/ptrop.h"
 
+#include <cerrno>
+
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -59,10 +61,16 @@ constexpr const Lines& lines = Type<T>::lines;
 
 template <class T>
 T* alloc1(long double n) {
-  // NaN fails every comparison; infinities and counts whose byte size passes
-  // PTRDIFF_MAX fail the second.
+  // A count that is not a whole number >= 0 (NaN fails every comparison) is
+  // refused as it stands; one whose byte size passes PTRDIFF_MAX (+infinity
+  // too) fails as the allocator would fail it, with ENOMEM.
   constexpr long double kMax = static_cast<long double>(PTRDIFF_MAX / sizeof(T));
-  if (!(n >= 0 && n <= kMax) || n != std::trunc(n)) {
+  if (!(n >= 0) || (n <= kMax && n != std::trunc(n))) {
+    log_errno(lines<T>.allocate[0]);
+    return nullptr;
+  }
+  if (n > kMax) {
+    errno = ENOMEM;
     log_errno(lines<T>.allocate[0]);
     return nullptr;
   }
@@ -74,7 +82,10 @@ T* alloc1(long double n) {
 // A table of x pointers, or null (also when its byte size does not fit).
 template <class P>
 P* table(uint64_t x) {
-  if (x > PTRDIFF_MAX / sizeof(P)) return nullptr;
+  if (x > PTRDIFF_MAX / sizeof(P)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
   return static_cast<P*>(std::malloc(static_cast<std::size_t>(x) * sizeof(P)));
 }
 
