@@ -11,7 +11,11 @@
 // A scenario's expected log is a function of the failing allocation k (1 for
 // the first) and the mode; k is only ever an allocation the routine makes, so
 // each row pins the order in which its routine allocates.
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <initializer_list>
+#include <tuple>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "basekit/crypt.h"
+#include "basekit/dictionnary.h"
 #include "basekit/ptrop.h"
+#include "basekit/str.h"
+#include "basekit/tim.h"
 #include "bktest.h"
 #include "ptrop_test_api.h"
 
@@ -87,7 +95,15 @@ struct Scenario {
   std::function<void(SweepRun& r)> body;
   // The log of a run in which allocation k failed.
   ExpectedLog log;
+  // The log of the run in which nothing failed; lines for null operands
+  // carry the text of kPresetErrno, which the body sets before its call.
+  std::string clean_log = {};
 };
+
+struct PresetOf : bktest::LogTest {
+  static constexpr int value = kPresetErrno;
+};
+constexpr int kPresetErrno = PresetOf::value;
 
 // ---- typed arrays and descriptors -------------------------------------------
 
@@ -215,6 +231,404 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                    }});
 }
 
+// ---- bit arrays, conversions, binary words -------------------------------------
+
+std::vector<t_bit> Cells(std::initializer_list<int> v) {
+  std::vector<t_bit> out;
+  for (int c : v) out.push_back(static_cast<t_bit>(c));
+  return out;
+}
+
+// The 64 cells of a value.
+std::vector<t_bit> Cells64(uint64_t v) {
+  std::vector<t_bit> out(64);
+  for (int i = 0; i < 64; ++i) out[i] = static_cast<t_bit>((v >> i) & 1u);
+  return out;
+}
+
+bool Equal(const t_bit* p, const std::vector<t_bit>& want) {
+  return p != nullptr && std::equal(want.begin(), want.end(), p);
+}
+
+// A scenario whose single allocation gives a bit array: `make` calls the
+// routine, `want` is the array of a clean run, `lines` the chain of a failure.
+Scenario BitRow(std::string name, std::function<t_bit*()> make, std::vector<t_bit> want,
+                std::string lines) {
+  return {std::move(name),
+          [make = std::move(make), want = std::move(want)](SweepRun& r) {
+            t_bit* p = nullptr;
+            r.call([&] { p = make(); });
+            r.check(r.failed() ? p == nullptr : Equal(p, want), "bit array");
+            if (p != nullptr) bit_destroy(p);
+          },
+          [lines = std::move(lines)](long, bool) { return lines; }};
+}
+
+// A scenario of a word routine: the record first (binw_create_empty), then
+// its array. `kept` says whether the routine keeps its record when the array
+// fails; `l` is the count the record carries then.
+Scenario WordRow(std::string name, std::function<t_binw*()> make, std::vector<t_bit> want,
+                 uint64_t l, std::string record_lines, std::string array_lines, bool kept) {
+  return {std::move(name),
+          [make = std::move(make), want = std::move(want), l, kept](SweepRun& r) {
+            t_binw* w = nullptr;
+            r.call([&] { w = make(); });
+            if (!r.failed())
+              r.check(w != nullptr && w->l == l && Equal(w->v, want), "word");
+            else if (r.fail_at() == 1 || !kept)
+              r.check(w == nullptr, "null word");
+            else
+              r.check(w != nullptr && w->v == nullptr && w->l == l, "word with a null array");
+            if (w != nullptr) binw_destroy(w);
+          },
+          [record_lines, array_lines](long k, bool) { return k == 1 ? record_lines : array_lines; }};
+}
+
+void AddBits(std::vector<Scenario>& table) {
+  const std::string create = L("crypt::bit_create -> %s\n");
+  const std::string empty = L("crypt::binw_create_empty -> %s\n");
+  static const std::vector<t_bit> a3 = Cells({1, 1, 0});    // 3
+  static const std::vector<t_bit> b5 = Cells({1, 0, 1, 1, 0});  // 13
+  static const std::vector<t_bit> m150 = Cells64(static_cast<uint64_t>(-150));
+  static const std::vector<t_bit> p150 = Cells64(150);
+
+  table.push_back(BitRow("bit_create(5)", [] { return bit_create(5); }, Cells({0, 0, 0, 0, 0}),
+                         create));
+  table.push_back(BitRow("bit_create(0)", [] { return bit_create(0); }, {}, create));
+  table.push_back({"bit_create_random(40)",
+                   [](SweepRun& r) {
+                     t_bit* p = nullptr;
+                     r.call([&] { p = bit_create_random(40); });
+                     bool ok = r.failed() ? p == nullptr : p != nullptr;
+                     for (int i = 0; ok && p != nullptr && i < 40; ++i) ok = p[i] <= 1;
+                     r.check(ok, "random cells");
+                     if (p != nullptr) bit_destroy(p);
+                   },
+                   [](long, bool) { return L("crypt::bit_create_random -> %s\n"); }});
+  table.push_back(BitRow("bit_z_fill(3 cells, 6, 3)", [] { return bit_z_fill(a3.data(), 6, 3); },
+                         Cells({1, 1, 0, 0, 0, 0}), create + L("crypt::bit_z_fill -> %s\n")));
+  table.push_back(BitRow("bit_add_single(1, 1, 1)", [] { return bit_add_single(1, 1, 1); },
+                         Cells({1, 1}), create));
+  table.push_back(BitRow("bit_add(equal lengths)",
+                         [] { return bit_add(b5.data(), 5, b5.data(), 5); },
+                         Cells({0, 1, 0, 1, 1}), create + L("crypt::bit_add -> %s\n")));
+  table.push_back(BitRow("bit_add(3 cells + 5 cells)",
+                         [] { return bit_add(a3.data(), 3, b5.data(), 5); },
+                         Cells({0, 0, 0, 0, 1}), create + L("crypt::bit_add -> %s\n")));
+  table.push_back(BitRow("bit_not(5 cells)", [] { return bit_not(b5.data(), 5); },
+                         Cells({0, 1, 0, 0, 1}), create + L("crypt::bit_not -> %s\n")));
+  table.push_back(BitRow("bit_1_complement(150)",
+                         [] { return bit_1_complement(p150.data(), 64); }, m150, create));
+  table.push_back(BitRow("bit_1_complement(3 cells)",
+                         [] { return bit_1_complement(a3.data(), 3); },
+                         Cells64(static_cast<uint64_t>(-3)), create));
+  for (const int64_t v : {int64_t{150}, int64_t{-150}, INT64_MIN}) {
+    table.push_back({"dec_to_bin(" + std::to_string(v) + ")",
+                     [v](SweepRun& r) {
+                       uint64_t l = 0;
+                       t_bit* p = nullptr;
+                       r.call([&] { p = dec_to_bin(v, &l); });
+                       r.check(l == 64, "count");
+                       r.check(r.failed() ? p == nullptr
+                                          : Equal(p, Cells64(static_cast<uint64_t>(v))),
+                               "cells");
+                       if (p != nullptr) bit_destroy(p);
+                     },
+                     [create](long, bool) { return create; }});
+  }
+  for (const std::string& text : {std::string("A\xe9z", 3), std::string()}) {
+    table.push_back({"str_to_bin(" + std::to_string(text.size()) + " characters)",
+                     [text](SweepRun& r) {
+                       uint64_t l = 0;
+                       t_bit* p = nullptr;
+                       r.call([&] { p = str_to_bin(text.data(), text.size(), &l); });
+                       r.check(l == 64 * text.size(), "count");
+                       bool ok = r.failed() ? p == nullptr : p != nullptr;
+                       for (std::size_t k = 0; ok && p != nullptr && k < text.size(); ++k)
+                         ok = std::equal(p + 64 * k, p + 64 * k + 64,
+                                         Cells64(static_cast<uint64_t>(
+                                                     static_cast<int64_t>(static_cast<signed char>(text[k]))))
+                                             .begin());
+                       r.check(ok, "cells");
+                       if (p != nullptr) bit_destroy(p);
+                     },
+                     [create](long, bool) { return create; }});
+  }
+
+  // Words. Operands are records on the stack over vectors.
+  static const t_binw w3{const_cast<t_bit*>(a3.data()), 3};
+  static const t_binw w5{const_cast<t_bit*>(b5.data()), 5};
+  static const t_binw w150{const_cast<t_bit*>(p150.data()), 64};
+  static std::vector<t_bit> long_one = [] {
+    std::vector<t_bit> v(100, 0);
+    v[0] = 1;
+    return v;
+  }();
+  static const t_binw w100{long_one.data(), 100};
+  std::vector<t_bit> minus_one_100(100, 1);
+
+  table.push_back({"binw_create_empty()",
+                   [](SweepRun& r) {
+                     t_binw* w = nullptr;
+                     r.call([&] { w = binw_create_empty(); });
+                     r.check(r.failed() ? w == nullptr : w != nullptr && w->v == nullptr && w->l == 0,
+                             "empty word");
+                     if (w != nullptr) binw_destroy(w);
+                   },
+                   [empty](long, bool) { return empty; }});
+  table.push_back(WordRow("binw_create(4)", [] { return binw_create(4); }, Cells({0, 0, 0, 0}), 4,
+                          empty + L("crypt::binw_create -> %s\n"), create, false));
+  table.push_back({"binw_create_random(20)",
+                   [](SweepRun& r) {
+                     t_binw* w = nullptr;
+                     r.call([&] { w = binw_create_random(20); });
+                     if (r.failed() && r.fail_at() == 1)
+                       r.check(w == nullptr, "null word");
+                     else
+                       r.check(w != nullptr && w->l == 20 && (w->v == nullptr) == r.failed(),
+                               "word");
+                     if (w != nullptr) binw_destroy(w);
+                   },
+                   [empty](long k, bool) {
+                     return k == 1 ? empty + L("crypt::binw_create_random -> %s\n")
+                                   : L("crypt::bit_create_random -> %s\n");
+                   }});
+  table.push_back(WordRow("binw_z_fill(5 cells, 2)", [] { return binw_z_fill(&w5, 2); },
+                          Cells({1, 0, 0, 0, 0}), 5, empty + L("crypt::binw_z_fill -> %s\n"),
+                          create + L("crypt::bit_z_fill -> %s\n"), true));
+  table.push_back(WordRow("binw_add(3 cells, 5 cells)", [] { return binw_add(&w3, &w5); },
+                          Cells({0, 0, 0, 0, 1}), 5, empty + L("crypt::binw_add -> %s\n"),
+                          create + L("crypt::bit_add -> %s\n"), true));
+  table.push_back(WordRow("binw_not(5 cells)", [] { return binw_not(&w5); }, Cells({0, 1, 0, 0, 1}),
+                          5, empty + L("crypt::binw_not -> %s\n"),
+                          create + L("crypt::bit_not -> %s\n"), true));
+  table.push_back(WordRow("binw_1_complement(64 cells)", [] { return binw_1_complement(&w150); },
+                          m150, 64, empty, create, true));
+  table.push_back(WordRow("binw_1_complement(100 cells)", [] { return binw_1_complement(&w100); },
+                          minus_one_100, 100, empty, create + L("crypt::bit_not -> %s\n"), true));
+  table.push_back({"binw_1_complement(null)",
+                   [](SweepRun& r) {
+                     t_binw* w = nullptr;
+                     r.call([&] {
+                       errno = kPresetErrno;
+                       w = binw_1_complement(nullptr);
+                     });
+                     r.check(r.failed() ? w == nullptr : w != nullptr && w->v == nullptr && w->l == 0,
+                             "empty word");
+                     if (w != nullptr) binw_destroy(w);
+                   },
+                   [empty](long, bool) { return empty + L("crypt::binw_1_complement -> %s\n"); },
+                   Line("crypt::binw_1_complement -> %s\n", kPresetErrno)});
+  table.push_back(WordRow("dec_to_binw(-150)", [] { return dec_to_binw(-150); }, m150, 64,
+                          empty + L("crypt::dec_to_binw -> %s\n"), create, true));
+  table.push_back(WordRow("str_to_binw(\"A\")", [] { return str_to_binw("A", 1); }, Cells64('A'),
+                          64, empty + L("crypt::str_to_binw -> %s\n"), create, true));
+}
+
+// ---- texts and descriptor strings ------------------------------------------------
+
+// A scenario of a routine that returns a new text from one allocation.
+Scenario TextRow(std::string name, std::function<char*()> make, std::string want,
+                 std::string lines) {
+  return {std::move(name),
+          [make = std::move(make), want = std::move(want)](SweepRun& r) {
+            char* p = nullptr;
+            r.call([&] { p = make(); });
+            r.check(r.failed() ? p == nullptr
+                               : p != nullptr && std::memcmp(p, want.data(), want.size() + 1) == 0,
+                    "text");
+            if (p != nullptr) deallocate_1D_c(p);
+          },
+          [lines = std::move(lines)](long, bool) { return lines; }};
+}
+
+// A descriptor string: create_1D_c's record, then its array; a record
+// without its array is released at once (its deallocate line).
+Scenario StrdaRow(std::string name, std::function<t_1Dc*()> make, std::string want) {
+  return {std::move(name),
+          [make = std::move(make), want = std::move(want)](SweepRun& r) {
+            t_1Dc* d = nullptr;
+            r.call([&] { d = make(); });
+            r.check(r.failed() ? d == nullptr
+                               : d != nullptr && d->x == want.size() + 1 &&
+                                     std::memcmp(d->da, want.data(), want.size() + 1) == 0,
+                    "descriptor string");
+            if (d != nullptr) destroy_1D_c(d);
+          },
+          [](long k, bool) {
+            return k == 1 ? L("create_da::create_1D_c -> %s\n")
+                          : L("allocate::allocate_1D_c -> %s\n") + L("create_da::create_1D_c -> %s\n") +
+                                L("deallocate::deallocate_1D_c -> %s\n");
+          }};
+}
+
+void AddTexts(std::vector<Scenario>& table) {
+  const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
+  table.push_back(TextRow("str_copy(\"hello\")", [] { return str_copy("hello"); }, "hello", a1));
+  table.push_back(TextRow("str_copy(\"\")", [] { return str_copy(""); }, "", a1));
+  table.push_back(TextRow("str_copy_tab(\"ab\\0c\", 4)",
+                          [] { return str_copy_tab("ab\0c", 4); }, std::string("ab\0c", 4),
+                          L("str::str_copy_array -> %s")));
+  table.push_back(TextRow("str_concat(\"ab\", \"cde\")",
+                          [] {
+                            char a[] = "ab", b[] = "cde";
+                            return str_concat(a, b);
+                          },
+                          "abcde", a1));
+  table.push_back(TextRow("str_concat_const(\"\", \"\")", [] { return str_concat_const("", ""); },
+                          "", a1));
+  for (const auto& [text, start, end, want] :
+       {std::tuple<const char*, char, char, const char*>{"x(ab(c)d", '(', ')', "abc"},
+        {"no marker", '[', ']', ""},
+        {"|one|two|", '|', '|', "one"}}) {
+    table.push_back(TextRow(std::string("str_extract(\"") + text + "\")",
+                            [text = text, start = start, end = end] {
+                              return str_extract(text, start, end);
+                            },
+                            want, a1 + L("str :: str_extract :: %s")));
+  }
+  table.push_back(StrdaRow("strda_copy(\"abc\")", [] { return strda_copy("abc"); }, "abc"));
+  table.push_back(StrdaRow("strda_copy(\"\")", [] { return strda_copy(""); }, ""));
+  table.push_back(StrdaRow("strda_concat(\"ab\", \"c\")",
+                           [] {
+                             char a[] = "ab\0zz", b[] = "c";
+                             const t_1Dc s1{a, sizeof a}, s2{b, sizeof b};
+                             return strda_concat(&s1, &s2);
+                           },
+                           "abc"));
+}
+
+// ---- the dictionary ------------------------------------------------------------------
+
+// The sizes of the twelve sets, in member order.
+bool WholeDictionary(const t_dictionnary* d) {
+  if (d == nullptr) return false;
+  const t_1Dc* const sets[] = {d->numeric,       d->alpha,         d->ALPHA,         d->Alpha,
+                               d->alpha_numeric, d->ALPHA_numeric, d->Alpha_numeric, d->hexa_numeric,
+                               d->hexa_alpha,    d->hexa,          d->ascii,         d->asciie};
+  const uint64_t x[] = {11, 27, 27, 53, 37, 37, 63, 11, 7, 17, 129, 257};
+  for (int i = 0; i < 12; ++i)
+    if (sets[i] == nullptr || sets[i]->da == nullptr || sets[i]->x != x[i]) return false;
+  return std::strcmp(d->hexa->da, "ABCDEF0123456789") == 0 &&
+         static_cast<unsigned char>(d->asciie->da[255]) == 255;
+}
+
+// Allocation order of a build: six composed sources (one text each), then
+// the twelve sets, each a create_1D_c record and its array. A failed source
+// ends the build with its allocation line alone; a failed set with the lines
+// of create_1D_c, and the deallocate line of a record without its array.
+std::string BuildLog(long k) {
+  if (k <= 6) return L("allocate::allocate_1D_c -> %s\n");
+  if ((k - 7) % 2 == 0) return L("create_da::create_1D_c -> %s\n");
+  return L("allocate::allocate_1D_c -> %s\n") + L("create_da::create_1D_c -> %s\n") +
+         L("deallocate::deallocate_1D_c -> %s\n");
+}
+
+void AddDictionary(std::vector<Scenario>& table) {
+  table.push_back({"dictionnary_create()",
+                   [](SweepRun& r) {
+                     t_dictionnary* d = nullptr;
+                     r.call([&] { d = dictionnary_create(); });
+                     r.check(r.failed() ? d == nullptr : WholeDictionary(d), "dictionary");
+                     if (d != nullptr) dictionnary_destroy(d);
+                   },
+                   [](long k, bool) {
+                     return k == 1 ? L("dictionnary::dictionnary_create -> %s\n") : BuildLog(k - 1);
+                   }});
+  table.push_back({"dictionnary_initialize(record)",
+                   [](SweepRun& r) {
+                     // The caller's record; on failure the routine releases it.
+                     auto* mine = static_cast<t_dictionnary*>(std::malloc(sizeof(t_dictionnary)));
+                     ASSERT_NE(mine, nullptr);
+                     t_dictionnary* d = nullptr;
+                     r.call([&] { d = dictionnary_initialize(mine); });
+                     r.check(r.failed() ? d == nullptr : d == mine && WholeDictionary(d), "dictionary");
+                     if (d != nullptr) dictionnary_destroy(d);
+                   },
+                   [](long k, bool) { return BuildLog(k); }});
+  table.push_back({"dictionnary_initialize(null)",
+                   [](SweepRun& r) {
+                     t_dictionnary* d = nullptr;
+                     r.call([&] {
+                       errno = kPresetErrno;
+                       d = dictionnary_initialize(nullptr);
+                     });
+                     r.check(d == nullptr, "null");
+                   },
+                   [](long, bool) {
+                     return L("allocate::allocate_1D_c -> %s\n") +
+                            L("dictionnary::dictionnary_initialize -> %s\n");
+                   },
+                   Line("dictionnary::dictionnary_initialize -> %s\n", kPresetErrno)});
+}
+
+// ---- durations ---------------------------------------------------------------------
+
+// A record made outside the sweep, holding `seconds` split.
+t_time* Duration(double seconds) {
+  t_time* t = time_create_structure();
+  if (t != nullptr) time_format(seconds, t);
+  return t;
+}
+
+bool Fields(const t_time* t, std::initializer_list<double> want) {
+  if (is_time_null(t)) return false;
+  const double got[] = {*t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec};
+  return std::equal(want.begin(), want.end(), got);
+}
+
+// The record, then its six quantities; a failed quantity leaves the
+// allocation line alone.
+std::string CreateLog(long k) {
+  return k == 1 ? L("tim::time_create_structure -> %s\n") : L("allocate::allocate_1D_d -> %s\n");
+}
+
+void AddDurations(std::vector<Scenario>& table) {
+  table.push_back({"time_create_structure()",
+                   [](SweepRun& r) {
+                     t_time* t = nullptr;
+                     r.call([&] { t = time_create_structure(); });
+                     r.check(r.failed() ? t == nullptr : Fields(t, {0, 0, 0, 0, 0, 0}), "record");
+                     if (t != nullptr) time_destroy_structure(t);
+                   },
+                   [](long k, bool) { return CreateLog(k); }});
+  for (const bool sub : {false, true}) {
+    const std::string name = sub ? "time_sub" : "time_add";
+    table.push_back({name + "(300 days, 100 days)",
+                     [sub](SweepRun& r) {
+                       t_time* a = Duration(300 * 86400.0);
+                       t_time* b = Duration(100 * 86400.0);
+                       ASSERT_FALSE(is_time_null(a) || is_time_null(b));
+                       t_time* t = nullptr;
+                       r.call([&] { t = sub ? time_sub(a, b) : time_add(a, b); });
+                       r.check(r.failed() ? t == nullptr
+                                          : Fields(t, sub ? std::initializer_list<double>{0, 6, 20, 0, 0, 0}
+                                                          : std::initializer_list<double>{1, 1, 5, 0, 0, 0}),
+                               "record");
+                       if (t != nullptr) time_destroy_structure(t);
+                       time_destroy_structure(a);
+                       time_destroy_structure(b);
+                     },
+                     [](long k, bool) { return CreateLog(k) + L("tim::time_format -> %s\n"); }});
+    table.push_back({name + "(record, incomplete record)",
+                     [sub](SweepRun& r) {
+                       t_time* a = Duration(60);
+                       ASSERT_FALSE(is_time_null(a));
+                       t_time b = *a;
+                       b.sec = nullptr;
+                       t_time* t = nullptr;
+                       r.call([&] {
+                         errno = kPresetErrno;
+                         t = sub ? time_sub(a, &b) : time_add(a, &b);
+                       });
+                       r.check(t == nullptr, "null");
+                       time_destroy_structure(a);
+                     },
+                     [](long k, bool) { return CreateLog(k) + L("tim::time_second -> %s\n"); },
+                     Line("tim::time_second -> %s\n", kPresetErrno)});
+  }
+}
+
 // ---- the table ----------------------------------------------------------------
 
 std::vector<Scenario> Scenarios() {
@@ -224,6 +638,10 @@ std::vector<Scenario> Scenarios() {
   AddTypedArrays<ptrop_test::Api_ulli>(table);
   AddTypedArrays<ptrop_test::Api_d>(table);
   AddTypedArrays<ptrop_test::Api_ld>(table);
+  AddBits(table);
+  AddTexts(table);
+  AddDictionary(table);
+  AddDurations(table);
   return table;
 }
 
@@ -243,7 +661,7 @@ TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
         SweepRun r(k, persistent, [this] { ClearLog(); }, [this] { return Log(); });
         s.body(r);
         const bool failed = r.failed();
-        const std::string want = failed ? s.log(k, persistent) : std::string();
+        const std::string want = failed ? s.log(k, persistent) : s.clean_log;
         if (r.log() != want) {
           ++wrong;
           ++wrong_logs;
