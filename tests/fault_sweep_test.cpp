@@ -11,22 +11,27 @@
 // A scenario's expected log is a function of the failing allocation k (1 for
 // the first) and the mode; k is only ever an allocation the routine makes, so
 // each row pins the order in which its routine allocates.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <initializer_list>
-#include <tuple>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "basekit/crypt.h"
 #include "basekit/dictionnary.h"
+#include "basekit/file.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 #include "basekit/tim.h"
@@ -629,6 +634,166 @@ void AddDurations(std::vector<Scenario>& table) {
   }
 }
 
+// ---- the file readers and the file record ------------------------------------------
+
+// The content of a file or pipe the readers take.
+std::string Content(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>("ab\ncd\0e"[i % 7]);
+  return s;
+}
+
+// A pipe whose read end a path names, fed by a thread: a stream whose size
+// fstat does not tell, so the readers grow their buffers as they go.
+class PipeSource {
+ public:
+  explicit PipeSource(std::string content) : content_(std::move(content)) {
+    signal(SIGPIPE, SIG_IGN);  // a reader that stops early must not end the test
+    if (pipe(fd_) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    path_ = "/proc/self/fd/" + std::to_string(fd_[0]);
+    writer_ = std::thread([this] {
+      std::size_t done = 0;
+      while (done < content_.size()) {
+        const ssize_t n = write(fd_[1], content_.data() + done, content_.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd_[1]);
+    });
+  }
+  ~PipeSource() {
+    close(fd_[0]);  // unblocks a writer whose reader gave up
+    writer_.join();
+  }
+  PipeSource(const PipeSource&) = delete;
+  PipeSource& operator=(const PipeSource&) = delete;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string content_;
+  int fd_[2] = {-1, -1};
+  std::string path_;
+  std::thread writer_;
+};
+
+// A regular file "f.txt" of n bytes in the test's directory, or a pipe.
+struct Source {
+  std::size_t n;
+  bool pipe;
+  std::string name() const { return (pipe ? "pipe of " : "file of ") + std::to_string(n) + " bytes"; }
+};
+
+// Runs fn(path) over a fresh source.
+template <class Fn>
+void WithSource(const Source& src, Fn fn) {
+  if (src.pipe) {
+    PipeSource p(Content(src.n));
+    fn(p.path());
+  } else {
+    bktest::WriteFile("f.txt", Content(src.n));
+    fn("f.txt");
+  }
+}
+
+bool Bytes(const char* got, const std::string& want, bool terminated) {
+  return got != nullptr && std::memcmp(got, want.data(), want.size()) == 0 &&
+         (!terminated || got[want.size()] == '\0');
+}
+
+// file_to_string_2's allocations over a source: its first buffer (a regular
+// file's size and one, or a block for a pipe), each doubling while it reads,
+// and for a pipe a last one that gives back the unused room. Only that last
+// one may fail without failing the read.
+bool TrimSite(const Source& src, long k) {
+  const long growths = src.pipe ? 2 : 0;  // 64 KiB -> 128 KiB -> 256 KiB for 150000 bytes
+  return src.pipe && k == 2 + growths;
+}
+
+void AddFiles(std::vector<Scenario>& table) {
+  const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
+  const std::string s2 = L("file::file_to_string_2 -> %s\n");
+  const Source sources[] = {{3, false}, {0, false}, {150000, false}, {150000, true}};
+  for (const Source& src : sources) {
+    if (!src.pipe) {
+      // One buffer of the counted length and a terminator.
+      table.push_back({"file_to_string_1(" + src.name() + ")",
+                       [src](SweepRun& r) {
+                         WithSource(src, [&](const char* p) {
+                           char* s = nullptr;
+                           r.call([&] { s = file_to_string_1(p); });
+                           r.check(r.failed() ? s == nullptr : Bytes(s, Content(src.n), true), "content");
+                           if (s != nullptr) deallocate_1D_c(s);
+                         });
+                       },
+                       [a1](long, bool) { return a1; }});
+    }
+    table.push_back({"file_to_string_2(" + src.name() + ")",
+                     [src](SweepRun& r) {
+                       WithSource(src, [&](const char* p) {
+                         char* s = nullptr;
+                         r.call([&] { s = file_to_string_2(p); });
+                         const bool whole = !r.failed() || TrimSite(src, r.fail_at());
+                         r.check(whole ? Bytes(s, Content(src.n), true) : s == nullptr, "content");
+                         if (s != nullptr) deallocate_1D_c(s);
+                       });
+                     },
+                     [s2, src](long k, bool) { return TrimSite(src, k) ? std::string() : s2; }});
+    // file_to_string_3: allocate_1D_c's first buffer, then the growths and
+    // the trim. Without its first buffer it reads into one grown from none
+    // (an empty source then gives null); a failed growth gives null, no line.
+    table.push_back({"file_to_string_3(" + src.name() + ")",
+                     [src](SweepRun& r) {
+                       WithSource(src, [&](const char* p) {
+                         uint64_t l = 99;
+                         char* s = nullptr;
+                         r.call([&] { s = file_to_string_3(p, &l); });
+                         const std::string want = src.n == 0 ? std::string(1, '\0') : Content(src.n);
+                         bool whole = !r.failed() || TrimSite(src, r.fail_at());
+                         if (r.fail_at() == 1 && !r.persistent()) whole = src.n != 0;
+                         if (whole)
+                           r.check(Bytes(s, want, false) && l == src.n, "content");
+                         else
+                           r.check(s == nullptr, "null");
+                         if (s != nullptr) deallocate_1D_c(s);
+                       });
+                     },
+                     [a1, src](long k, bool) {
+                       if (k == 1) return a1;
+                       return std::string();
+                     }});
+    table.push_back({"file_count_occurrence(" + src.name() + ")",
+                     [src](SweepRun& r) {
+                       WithSource(src, [&](const char* p) {
+                         uint64_t n = 0;
+                         r.call([&] { n = file_count_occurrence(p, 'c'); });
+                         const std::string text = Content(src.n);
+                         const uint64_t want = static_cast<uint64_t>(
+                             std::count(text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
+                         r.check(n == (r.failed() && !TrimSite(src, r.fail_at()) ? 0 : want), "count");
+                       });
+                     },
+                     [s2, src](long k, bool) { return TrimSite(src, k) ? std::string() : s2; }});
+  }
+  // The record, the copy of its path, its content.
+  table.push_back({"file_create(file of 5 bytes)",
+                   [](SweepRun& r) {
+                     bktest::WriteFile("f.txt", Content(5));
+                     char path[] = "f.txt";
+                     t_file* f = nullptr;
+                     r.call([&] { f = file_create(path); });
+                     r.check(r.failed() ? f == nullptr
+                                        : f != nullptr && f->f == nullptr && f->l == 5 &&
+                                              std::strcmp(f->p, "f.txt") == 0 &&
+                                              Bytes(f->s, Content(5), true),
+                             "record");
+                     if (f != nullptr) file_destroy(f);
+                   },
+                   [a1, s2](long k, bool) {
+                     if (k == 1) return L("file::file_create -> %s\n");
+                     return k == 2 ? a1 : s2;
+                   }});
+}
+
 // ---- the table ----------------------------------------------------------------
 
 std::vector<Scenario> Scenarios() {
@@ -642,6 +807,7 @@ std::vector<Scenario> Scenarios() {
   AddTexts(table);
   AddDictionary(table);
   AddDurations(table);
+  AddFiles(table);
   return table;
 }
 

@@ -90,12 +90,15 @@ void time_display(const t_time* t) {
 }
 
 // Each remainder is formed afresh from x and the fields already stored, never
-// carried over, so every field is the floor of its own quotient.
+// carried over, so every field is the floor of its own quotient. The fraction
+// is dropped first: a tiny negative x would otherwise give -0 years (its
+// quotient underflows) or round its first remainder up to a whole year.
 void time_format(double x, t_time* t) {
   if (is_time_null(t)) {
     basekit::log_errno("tim::time_format -> %s\n");
     return;
   }
+  x = std::floor(x);
   *t->yea = std::floor(x / kYear);
   *t->mon = std::floor((x - kYear * *t->yea) / kMonth);
   *t->day = std::floor((x - kYear * *t->yea - kMonth * *t->mon) / kDay);
