@@ -52,7 +52,8 @@ BASEKIT_API t_bit* bit_z_fill(const t_bit* b, uint64_t x, uint64_t offset);
 BASEKIT_API int cmp_ui(uint64_t x, uint64_t y);
 
 /* Full adder: a new 2-cell array {sum, carry out} of a + b + r; {0, 0} when
- * an input is neither 0 nor 1. Null when the pair cannot be made. */
+ * an input is neither 0 nor 1. Null after bit_create's line when the pair
+ * cannot be made. */
 BASEKIT_API t_bit* bit_add_single(t_bit a, t_bit b, t_bit r);
 
 /* A new array of max(x, y) cells: a + b, the shorter zero-extended, the final
@@ -66,13 +67,14 @@ BASEKIT_API t_bit* bit_not(const t_bit* b, uint64_t x);
 
 /* Two's complement (NOT, then plus one): a new array of BIT cells holding minus
  * the first min(x, BIT) cells of b, zero-extended, a non-zero cell read as 1.
- * Null b: null, no line. */
+ * Null b: null, no line; a failed allocation: bit_create's line, null. */
 BASEKIT_API t_bit* bit_1_complement(const t_bit* b, uint64_t x);
 
 /* ---- integer and text conversion ----------------------------------------- */
 
-/* A new array of BIT cells: x in two's complement, cell 63 the sign. *l gets
- * BIT first, also when the array cannot be made (then null). */
+/* A new array of BIT cells: x in two's complement, cell 63 the sign. *l (not
+ * null) gets BIT first, also when the array cannot be made (then null, after
+ * bit_create's line). */
 BASEKIT_API t_bit* dec_to_bin(int64_t x, uint64_t* l);
 
 /* A new array of s_length groups of BIT cells, each the integer form of one

@@ -41,11 +41,13 @@ typedef struct t_dictionnary {
   t_1Dc* asciie;         /* codes 0-255 by position              x = 257 */
 } t_dictionnary;
 
-/* A new complete record, or null when any part of it cannot be allocated. */
+/* A new complete record, or null when any part of it cannot be allocated
+ * (the lines of what failed, nothing left allocated). */
 BASEKIT_API t_dictionnary* dictionnary_create(void);
 
-/* Builds the twelve sets into `d`, a record from malloc, and returns it. On
- * any failure `d` is released with all it held and the result is null. */
+/* Builds the twelve sets into `d`, a record from malloc whose fields need
+ * not be set, and returns it. On any failure `d` is released with all it held
+ * and the result is null; a null `d` writes its line and gives null. */
 BASEKIT_API t_dictionnary* dictionnary_initialize(t_dictionnary* d);
 
 /* Releases every non-null set, then the record; a null `d` writes its line. */

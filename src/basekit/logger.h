@@ -5,9 +5,12 @@
  * the error text is strerror(errno) at the moment of the failure. A failure
  * that passes through several routines leaves one line per level, the
  * innermost first. While the log is not open (before logger_on, after a failed
- * creation of the file, after logger_off) lines are dropped.
+ * creation of the file, after logger_off) lines are dropped. A few lines of
+ * basekit/str.h have forms of their own, listed there.
  *
- * The stream is one process-wide global without a lock: not thread-safe. */
+ * Ownership: the stream belongs to the library; close it with logger_off,
+ * never with fclose. It is one process-wide global without a lock: not
+ * thread-safe. */
 #ifndef BASEKIT_LOGGER_H_
 #define BASEKIT_LOGGER_H_
 
@@ -21,8 +24,8 @@ BASEKIT_BEGIN_DECLS
 extern BASEKIT_API FILE* logger;
 
 /* Deletes any "logger.txt" in the current directory and creates it anew for
- * writing; `logger` then holds the stream. A failed creation leaves `logger`
- * null and reports nothing. */
+ * writing; `logger` then holds the stream. An open log is closed first. A
+ * failed creation leaves `logger` null and reports nothing. */
 BASEKIT_API void logger_on(void);
 
 /* Closes the log (writing out what it buffers) and sets `logger` to null.

@@ -35,8 +35,10 @@
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups
  * allocate, deallocate, display_da (display_ and displayda_), create_da and
  * destroy_da. A failure inside a nested allocation leaves one line per level,
- * innermost first. No routine sets errno: a line for a null argument or a
- * refused count carries whatever errno holds.
+ * innermost first. A count whose byte size passes PTRDIFF_MAX fails as the
+ * allocator would, with errno ENOMEM; otherwise no routine sets errno, so the
+ * line of a null argument or of a count that is not a whole number >= 0
+ * carries whatever errno holds.
  *
  * Not thread-safe beyond what stdout and the shared log allow. */
 #ifndef BASEKIT_PTROP_H_
@@ -69,7 +71,8 @@ BASEKIT_BEGIN_DECLS
  * allocate_1D_<t>(n): a new block of n zero elements, or null. n must be a
  *   whole, non-negative count whose byte size fits PTRDIFF_MAX; any other n
  *   (negative, fractional, NaN, infinite, too large) is refused like a failed
- *   allocation: its line, null. n = 0 gives an empty block.
+ *   allocation: its line, null (errno ENOMEM for +infinity and too large).
+ *   n = 0 gives an empty, non-null block.
  * allocate_2D_<t>(x, y) / allocate_3D_<t>(x, y, z): a new row / plane table,
  *   or null. On any failure (a table whose byte size does not fit included)
  *   the whole chain of lines is written, everything obtained is released and

@@ -9,7 +9,8 @@
  * exactly its characters and the terminator; the caller releases it with
  * deallocate_1D_c (or free). Every descriptor string returned here is a new
  * t_1Dc whose `x` is its room, the terminator's place included; the caller
- * releases it with destroy_1D_c. Arguments are read, never released.
+ * releases it with destroy_1D_c. Arguments are read, never released, and must
+ * not be null unless a routine says what it does with a null one.
  *
  * Log lines (written to `logger`, <err> being strerror(errno)):
  *   "str::str_copy_array -> <err>"                     (no line break)
@@ -74,8 +75,9 @@ BASEKIT_API char* str_copy_tab(const char* S, uint64_t length);
  * the characters after the copied terminator keep their values. */
 BASEKIT_API void str_replace(char* s, const char* S);
 
-/* A new text, `s1` followed by `s2`, or null when allocate_1D_c fails. The
- * two forms differ only in the constness of their parameters. */
+/* A new text, `s1` followed by `s2`, or null when allocate_1D_c fails (its
+ * line written). The two forms differ only in the constness of their
+ * parameters. */
 BASEKIT_API char* str_concat(char* s1, char* s2);
 BASEKIT_API char* str_concat_const(const char* s1, const char* s2);
 
