@@ -59,22 +59,60 @@ constexpr const Lines& lines = Type<T>::lines;
 
 // ---- allocation and release -------------------------------------------------
 
+// How a count n is taken, read from the bits of the x87 80-bit format (sign,
+// 15-bit exponent, 64-bit significand with an explicit top bit) instead of
+// with x87 comparisons and trunc, whose rounding-mode switches cost more than
+// the allocation of a small block. The answers are those of the comparisons:
+// kRefused when !(n >= 0) (below zero, NaN, an encoding that the x87 rejects)
+// or when n <= max is not whole; kTooLarge when n > max (+infinity too);
+// otherwise kWhole with the count (0 for zero of either sign).
+enum class Count { kWhole, kRefused, kTooLarge };
+
+[[gnu::always_inline]] inline Count read_count(long double n, uint64_t max, uint64_t* count) {
+  static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384, "x87 extended format");
+  unsigned char raw[sizeof n];
+  std::memcpy(raw, &n, sizeof n);
+  uint64_t m;
+  uint16_t se;
+  std::memcpy(&m, raw, sizeof m);
+  std::memcpy(&se, raw + sizeof m, sizeof se);
+  if ((se & 0x7fff) == 0 && m == 0) {
+    *count = 0;
+    return Count::kWhole;
+  }
+  if (se & 0x8000) return Count::kRefused;
+  if (se == 0x7fff) return m == 1ull << 63 ? Count::kTooLarge : Count::kRefused;
+  // Subnormals are below 1; a clear top bit elsewhere is an invalid encoding.
+  if ((m >> 63) == 0) return Count::kRefused;
+  const int e = static_cast<int>(se) - 16383;
+  if (e < 0) return Count::kRefused;
+  if (e > 62) return Count::kTooLarge;  // max < 2^63
+  const uint64_t whole = m >> (63 - e);
+  const bool fraction = (m << (e + 1)) != 0;
+  if (whole > max || (whole == max && fraction)) return Count::kTooLarge;
+  if (fraction) return Count::kRefused;
+  *count = whole;
+  return Count::kWhole;
+}
+
 template <class T>
 T* alloc1(long double n) {
-  // A count that is not a whole number >= 0 (NaN fails every comparison) is
-  // refused as it stands; one whose byte size passes PTRDIFF_MAX (+infinity
-  // too) fails as the allocator would fail it, with ENOMEM.
-  constexpr long double kMax = static_cast<long double>(PTRDIFF_MAX / sizeof(T));
-  if (!(n >= 0) || (n <= kMax && n != std::trunc(n))) {
-    log_errno(lines<T>.allocate[0]);
-    return nullptr;
+  // A count that is not a whole number >= 0 is refused as it stands; one
+  // whose byte size passes PTRDIFF_MAX (+infinity too) fails as the allocator
+  // would fail it, with ENOMEM.
+  uint64_t count = 0;
+  switch (read_count(n, PTRDIFF_MAX / sizeof(T), &count)) {
+    case Count::kRefused:
+      log_errno(lines<T>.allocate[0]);
+      return nullptr;
+    case Count::kTooLarge:
+      errno = ENOMEM;
+      log_errno(lines<T>.allocate[0]);
+      return nullptr;
+    case Count::kWhole:
+      break;
   }
-  if (n > kMax) {
-    errno = ENOMEM;
-    log_errno(lines<T>.allocate[0]);
-    return nullptr;
-  }
-  T* p = static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T)));
+  T* p = static_cast<T*>(std::calloc(count, sizeof(T)));
   if (p == nullptr) log_errno(lines<T>.allocate[0]);
   return p;
 }
