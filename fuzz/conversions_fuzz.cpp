@@ -3,7 +3,7 @@
 // bit_1_complement, bit_z_fill, bin_to_dec and the word routines against a
 // plain cell-by-cell model of the full adder, on operands of fuzzed lengths
 // whose cells hold 0, 1 or other values; native 64-bit arithmetic where the
-// operands are plain numbers.
+// operands are plain numbers; bit_display's digits.
 //
 // Input: a 64-bit value, then two operands (length 0..300, one byte per cell,
 // a few byte values standing for cells other than 0 and 1), an offset, then
@@ -204,6 +204,13 @@ void check_operands(const Cells& a, const Cells& b, uint64_t offset) {
     bit_destroy(f);
   }
 
+  // Listing: a newline, then each cell's decimal value, cell 0 first.
+  std::string listing = "\n";
+  for (t_bit v : a) listing += std::to_string(v);
+  bkfuzz::StdoutBegin();
+  bit_display(ea.p(), ea.n());
+  BKFUZZ_CHECK(bkfuzz::StdoutEnd() == listing, "bit_display");
+
   // Words over the same operands.
   t_binw wa{ea.mut(), ea.n()};
   t_binw wb{eb.mut(), eb.n()};
@@ -211,6 +218,9 @@ void check_operands(const Cells& a, const Cells& b, uint64_t offset) {
   BKFUZZ_CHECK(w != nullptr && w->l == sum.size(), "binw_add length");
   expect_cells("binw_add", w->v, sum);
   binw_destroy(w);
+  bkfuzz::StdoutBegin();
+  binw_display(&wa);
+  BKFUZZ_CHECK(bkfuzz::StdoutEnd() == listing, "binw_display");
   w = binw_not(&wa);
   BKFUZZ_CHECK(w != nullptr && w->l == a.size(), "binw_not length");
   expect_cells("binw_not", w->v, model_not(a));
