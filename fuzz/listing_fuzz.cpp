@@ -1,9 +1,13 @@
 // Listings of the typed arrays: display_<n>D_<t> and displayda_<n>D_<t> of
 // fuzzed shapes, titles and element bytes write exactly what the printf
-// formats of the element types give. Also checks that fresh arrays are zero.
+// formats of the element types give. Also checks that fresh arrays are zero,
+// and allocate_1D_<t> of fuzzed counts.
 //
 // Input: type, dimension and raw/descriptor choice, three sizes (0..8), the
-// title, then the elements' bytes (sizeof(T) each; 10 for long double).
+// title, a count (10 bytes of a long double), then the elements' bytes
+// (sizeof(T) each; 10 for long double).
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +115,35 @@ void compare(const char* what, const std::string& got, const std::string& want) 
 BASEKIT_PTROP_TYPES(BKFUZZ_API_)
 #undef BKFUZZ_API_
 
+// allocate_1D_<t> of a fuzzed extended-precision count (every bit pattern of
+// the 80-bit format, invalid encodings included): a whole count >= 0 gives a
+// zero block of that many elements (checked up to 2^16); a negative, NaN or
+// fractional count its line with errno as it was; a count past PTRDIFF_MAX
+// bytes its line with ENOMEM. Nothing else is written.
+template <class A>
+void check_count(long double n) {
+  using T = typename A::T;
+  constexpr long double kMax = static_cast<long double>(PTRDIFF_MAX / sizeof(T));
+  const bool whole = n >= 0 && n <= kMax && n == std::trunc(n);
+  if (whole && n > 65536) return;  // a real allocation of that size
+  const long mark = bkfuzz::LogMark();
+  errno = EDOM;
+  T* p = A::allocate1(n);
+  const std::string got = bkfuzz::LogSince(mark);
+  if (whole) {
+    BKFUZZ_CHECK(p != nullptr && got.empty(), "allocate_1D of a whole count");
+    const auto count = static_cast<uint64_t>(n);
+    for (uint64_t i = 0; i < count; ++i) BKFUZZ_CHECK(p[i] == T(0), "a fresh element is not zero");
+    A::deallocate1(p);
+    return;
+  }
+  BKFUZZ_CHECK(p == nullptr, "allocate_1D of a refused count");
+  const int err = n > kMax ? ENOMEM : EDOM;
+  char want[128];
+  std::snprintf(want, sizeof want, "allocate::allocate_1D_%s -> %s\n", A::code, std::strerror(err));
+  BKFUZZ_CHECK(got == want, "log: " + got);
+}
+
 // Fills a fresh (zero) row from the input and appends its expected lines.
 template <class T>
 void fill_row(bkfuzz::Input& in, T* row, uint64_t n, const std::string& prefix, std::string& want) {
@@ -126,6 +159,12 @@ void run(bkfuzz::Input& in, int dim, bool descriptor) {
   using T = typename A::T;
   const uint64_t x = in.u8() % 9, y = in.u8() % 9, z = in.u8() % 9;
   const std::string title = in.bytes(in.u8() % 24);
+  {
+    long double n = 0;
+    const std::string b = in.bytes(10);
+    std::memcpy(&n, b.data(), b.size());
+    check_count<A>(n);
+  }
   const char* tag = descriptor ? "da" : "p";
   std::string want = header(title);
   std::string got;
