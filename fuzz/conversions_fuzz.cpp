@@ -46,8 +46,9 @@ std::string show(const t_bit* p, uint64_t n) {
 void expect_cells(const char* what, const t_bit* got, const Cells& want) {
   BKFUZZ_CHECK(got != nullptr, what);
   if (!want.empty() && std::memcmp(got, want.data(), want.size() * sizeof(t_bit)) != 0)
-    bkfuzz::Fail(__FILE__, __LINE__, what,
-                 "\n  got:  " + show(got, want.size()) + "\n  want: " + show(want.data(), want.size()));
+    bkfuzz::Fail(
+        __FILE__, __LINE__, what,
+        "\n  got:  " + show(got, want.size()) + "\n  want: " + show(want.data(), want.size()));
 }
 
 // A copy of the cells in a block of exactly their size (never null), so that
@@ -55,7 +56,8 @@ void expect_cells(const char* what, const t_bit* got, const Cells& want) {
 class Exact {
  public:
   explicit Exact(const Cells& c)
-      : p_(static_cast<t_bit*>(std::malloc(c.size() * sizeof(t_bit) + (c.empty() ? 1 : 0)))), n_(c.size()) {
+      : p_(static_cast<t_bit*>(std::malloc(c.size() * sizeof(t_bit) + (c.empty() ? 1 : 0)))),
+        n_(c.size()) {
     if (p_ == nullptr) std::abort();
     if (!c.empty()) std::memcpy(p_, c.data(), c.size() * sizeof(t_bit));
   }

@@ -37,14 +37,16 @@ std::string errline(const char* fmt, int err) {
 
 void expect_log(const char* what, long mark, const std::string& want) {
   const std::string got = bkfuzz::LogSince(mark);
-  if (got != want) bkfuzz::Fail(__FILE__, __LINE__, what, "log\n  got:  " + got + "\n  want: " + want);
+  if (got != want)
+    bkfuzz::Fail(__FILE__, __LINE__, what, "log\n  got:  " + got + "\n  want: " + want);
 }
 
 void expect_bytes(const char* what, const char* got, const std::string& want, bool terminated) {
   BKFUZZ_CHECK(got != nullptr, what);
   if ((!want.empty() && std::memcmp(got, want.data(), want.size()) != 0) ||
       (terminated && got[want.size()] != '\0'))
-    bkfuzz::Fail(__FILE__, __LINE__, what, "content differs, " + std::to_string(want.size()) + " bytes");
+    bkfuzz::Fail(__FILE__, __LINE__, what,
+                 "content differs, " + std::to_string(want.size()) + " bytes");
 }
 
 // Runs fn(path) while a thread writes `content` into a pipe and closes its
@@ -119,7 +121,8 @@ void check_pipe(const std::string& content, char c, uint64_t lines, uint64_t occ
     uint64_t l = 12345;
     char* s3 = file_to_string_3(p, &l);
     BKFUZZ_CHECK(l == content.size(), "file_to_string_3 count, pipe");
-    expect_bytes("file_to_string_3, pipe", s3, content.empty() ? std::string(1, '\0') : content, false);
+    expect_bytes("file_to_string_3, pipe", s3, content.empty() ? std::string(1, '\0') : content,
+                 false);
     deallocate_1D_c(s3);
   });
   expect_log("readers of a pipe", mark, "");
@@ -129,7 +132,8 @@ void check_missing(char c) {
   const std::string open_line = errline("file::file_open -> %s\n", ENOENT);
   const std::string s2_line = errline("file::file_to_string_2 -> %s\n", ENOENT);
   long mark = bkfuzz::LogMark();
-  BKFUZZ_CHECK(file_length(kMissing) == 0 && file_count_line(kMissing) == 0, "counts of a missing file");
+  BKFUZZ_CHECK(file_length(kMissing) == 0 && file_count_line(kMissing) == 0,
+               "counts of a missing file");
   expect_log("counts of a missing file", mark, open_line + open_line);
   mark = bkfuzz::LogMark();
   BKFUZZ_CHECK(file_count_occurrence(kMissing, c) == 0, "file_count_occurrence of a missing file");

@@ -32,7 +32,8 @@ constexpr long kLogLimit = 1 << 20;
 void Init() {
   if (!dir().empty()) return;
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/bkfuzz-XXXXXX";
+  std::string tmpl =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/bkfuzz-XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) {
     std::fprintf(stderr, "bkfuzz: cannot make a scratch directory: %s\n", std::strerror(errno));
     std::abort();
@@ -72,7 +73,8 @@ std::string LogSince(long mark) {
   if (fd < 0) Fail(__FILE__, __LINE__, "open logger.txt", std::strerror(errno));
   const ssize_t got = pread(fd, out.data(), out.size(), mark);
   close(fd);
-  if (got != static_cast<ssize_t>(out.size())) Fail(__FILE__, __LINE__, "read logger.txt", "short read");
+  if (got != static_cast<ssize_t>(out.size()))
+    Fail(__FILE__, __LINE__, "read logger.txt", "short read");
   return out;
 }
 
@@ -81,11 +83,13 @@ void StdoutBegin() {
   std::fflush(stdout);
   if (!redirected) {
     const int fd = open("stdout.txt", O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) Fail(__FILE__, __LINE__, "stdout.txt", std::strerror(errno));
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
+      Fail(__FILE__, __LINE__, "stdout.txt", std::strerror(errno));
     close(fd);
     redirected = true;
   }
-  if (ftruncate(STDOUT_FILENO, 0) != 0) Fail(__FILE__, __LINE__, "truncate stdout", std::strerror(errno));
+  if (ftruncate(STDOUT_FILENO, 0) != 0)
+    Fail(__FILE__, __LINE__, "truncate stdout", std::strerror(errno));
 }
 
 std::string StdoutEnd() {
@@ -95,7 +99,8 @@ std::string StdoutEnd() {
   std::string out(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n = pread(STDOUT_FILENO, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    const ssize_t n =
+        pread(STDOUT_FILENO, out.data() + done, out.size() - done, static_cast<off_t>(done));
     if (n <= 0) Fail(__FILE__, __LINE__, "read stdout", std::strerror(errno));
     done += static_cast<std::size_t>(n);
   }

@@ -80,16 +80,16 @@ class Input {
 
 }  // namespace bkfuzz
 
-#define BKFUZZ_CHECK(cond, detail)                                            \
-  do {                                                                        \
-    if (!(cond)) ::bkfuzz::Fail(__FILE__, __LINE__, #cond, (detail));         \
+#define BKFUZZ_CHECK(cond, detail)                                    \
+  do {                                                                \
+    if (!(cond)) ::bkfuzz::Fail(__FILE__, __LINE__, #cond, (detail)); \
   } while (0)
 
 // Every target starts its log this way.
-#define BKFUZZ_INITIALIZE()                                                   \
-  extern "C" int LLVMFuzzerInitialize(int*, char***) {                        \
-    ::bkfuzz::Init();                                                         \
-    return 0;                                                                 \
+#define BKFUZZ_INITIALIZE()                            \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    ::bkfuzz::Init();                                  \
+    return 0;                                          \
   }
 
 #endif  // BASEKIT_FUZZ_FUZZ_SUPPORT_H_

@@ -19,32 +19,29 @@
 
 namespace {
 
+// The printf format of an element of type T.
 template <class T>
-struct Fmt;
-template <> struct Fmt<char> { static constexpr const char* f = "%c"; };
-template <> struct Fmt<unsigned char> { static constexpr const char* f = "%d"; };
-template <> struct Fmt<short> { static constexpr const char* f = "%d"; };
-template <> struct Fmt<unsigned short> { static constexpr const char* f = "%d"; };
-template <> struct Fmt<int> { static constexpr const char* f = "%d"; };
-template <> struct Fmt<unsigned> { static constexpr const char* f = "%u"; };
-template <> struct Fmt<long> { static constexpr const char* f = "%ld"; };
-template <> struct Fmt<unsigned long> { static constexpr const char* f = "%lu"; };
-template <> struct Fmt<long long> { static constexpr const char* f = "%lld"; };
-template <> struct Fmt<unsigned long long> { static constexpr const char* f = "%llu"; };
-template <> struct Fmt<float> { static constexpr const char* f = "%f"; };
-template <> struct Fmt<double> { static constexpr const char* f = "%f"; };
-template <> struct Fmt<long double> { static constexpr const char* f = "%Lf"; };
+constexpr const char* fmt() {
+  if constexpr (std::is_same_v<T, char>) return "%c";
+  if constexpr (std::is_same_v<T, unsigned>) return "%u";
+  if constexpr (std::is_same_v<T, long>) return "%ld";
+  if constexpr (std::is_same_v<T, unsigned long>) return "%lu";
+  if constexpr (std::is_same_v<T, long long>) return "%lld";
+  if constexpr (std::is_same_v<T, unsigned long long>) return "%llu";
+  if constexpr (std::is_floating_point_v<T>) return std::is_same_v<T, long double> ? "%Lf" : "%f";
+  return "%d";  // unsigned char, short, unsigned short, int
+}
 
 template <class T>
 std::string elem(T v) {
   char buf[8192];
   int n;
   if constexpr (sizeof(T) < sizeof(int))
-    n = std::snprintf(buf, sizeof buf, Fmt<T>::f, static_cast<int>(v));
+    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<int>(v));
   else if constexpr (std::is_same_v<T, float>)
-    n = std::snprintf(buf, sizeof buf, Fmt<T>::f, static_cast<double>(v));
+    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<double>(v));
   else
-    n = std::snprintf(buf, sizeof buf, Fmt<T>::f, v);
+    n = std::snprintf(buf, sizeof buf, fmt<T>(), v);
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
@@ -72,45 +69,39 @@ void compare(const char* what, const std::string& got, const std::string& want) 
   while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
   const std::size_t from = at > 40 ? at - 40 : 0;
   bkfuzz::Fail(__FILE__, __LINE__, what,
-               "listings differ at byte " + std::to_string(at) + "\n  got:  " +
-                   got.substr(from, 120) + "\n  want: " + want.substr(from, 120));
+               "listings differ at byte " + std::to_string(at) +
+                   "\n  got:  " + got.substr(from, 120) + "\n  want: " + want.substr(from, 120));
 }
 
-#define BKFUZZ_API_(t, E)                                                     \
-  struct Api_##t {                                                            \
-    using T = E;                                                              \
-    static constexpr const char* code = #t;                                   \
-    static T* allocate1(long double n) { return allocate_1D_##t(n); }         \
-    static T** allocate2(uint64_t x, uint64_t y) { return allocate_2D_##t(x, y); } \
-    static T*** allocate3(uint64_t x, uint64_t y, uint64_t z) {               \
-      return allocate_3D_##t(x, y, z);                                        \
-    }                                                                         \
-    static void deallocate1(T* p) { deallocate_1D_##t(p); }                   \
-    static void deallocate2(T** p, uint64_t x) { deallocate_2D_##t(p, x); }   \
-    static void deallocate3(T*** p, uint64_t x, uint64_t y) {                 \
-      deallocate_3D_##t(p, x, y);                                             \
-    }                                                                         \
-    static void display1(T* p, uint64_t x, const char* n) { display_1D_##t(p, x, n); } \
-    static void display2(T** p, uint64_t x, uint64_t y, const char* n) {      \
-      display_2D_##t(p, x, y, n);                                             \
-    }                                                                         \
-    static void display3(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* n) { \
-      display_3D_##t(p, x, y, z, n);                                          \
-    }                                                                         \
-    using D1 = t_1D##t;                                                       \
-    using D2 = t_2D##t;                                                       \
-    using D3 = t_3D##t;                                                       \
-    static D1* create1(uint64_t x) { return create_1D_##t(x); }               \
-    static D2* create2(uint64_t x, uint64_t y) { return create_2D_##t(x, y); } \
-    static D3* create3(uint64_t x, uint64_t y, uint64_t z) {                  \
-      return create_3D_##t(x, y, z);                                          \
-    }                                                                         \
-    static void destroy1(D1* s) { destroy_1D_##t(s); }                        \
-    static void destroy2(D2* s) { destroy_2D_##t(s); }                        \
-    static void destroy3(D3* s) { destroy_3D_##t(s); }                        \
-    static void displayda1(D1* s, const char* n) { displayda_1D_##t(s, n); }  \
-    static void displayda2(D2* s, const char* n) { displayda_2D_##t(s, n); }  \
-    static void displayda3(D3* s, const char* n) { displayda_3D_##t(s, n); }  \
+#define BKFUZZ_API_(t, E)                                                                          \
+  struct Api_##t {                                                                                 \
+    using T = E;                                                                                   \
+    static constexpr const char* code = #t;                                                        \
+    static T* allocate1(long double n) { return allocate_1D_##t(n); }                              \
+    static T** allocate2(uint64_t x, uint64_t y) { return allocate_2D_##t(x, y); }                 \
+    static T*** allocate3(uint64_t x, uint64_t y, uint64_t z) { return allocate_3D_##t(x, y, z); } \
+    static void deallocate1(T* p) { deallocate_1D_##t(p); }                                        \
+    static void deallocate2(T** p, uint64_t x) { deallocate_2D_##t(p, x); }                        \
+    static void deallocate3(T*** p, uint64_t x, uint64_t y) { deallocate_3D_##t(p, x, y); }        \
+    static void display1(T* p, uint64_t x, const char* n) { display_1D_##t(p, x, n); }             \
+    static void display2(T** p, uint64_t x, uint64_t y, const char* n) {                           \
+      display_2D_##t(p, x, y, n);                                                                  \
+    }                                                                                              \
+    static void display3(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* n) {              \
+      display_3D_##t(p, x, y, z, n);                                                               \
+    }                                                                                              \
+    using D1 = t_1D##t;                                                                            \
+    using D2 = t_2D##t;                                                                            \
+    using D3 = t_3D##t;                                                                            \
+    static D1* create1(uint64_t x) { return create_1D_##t(x); }                                    \
+    static D2* create2(uint64_t x, uint64_t y) { return create_2D_##t(x, y); }                     \
+    static D3* create3(uint64_t x, uint64_t y, uint64_t z) { return create_3D_##t(x, y, z); }      \
+    static void destroy1(D1* s) { destroy_1D_##t(s); }                                             \
+    static void destroy2(D2* s) { destroy_2D_##t(s); }                                             \
+    static void destroy3(D3* s) { destroy_3D_##t(s); }                                             \
+    static void displayda1(D1* s, const char* n) { displayda_1D_##t(s, n); }                       \
+    static void displayda2(D2* s, const char* n) { displayda_2D_##t(s, n); }                       \
+    static void displayda3(D3* s, const char* n) { displayda_3D_##t(s, n); }                       \
   };
 BASEKIT_PTROP_TYPES(BKFUZZ_API_)
 #undef BKFUZZ_API_
@@ -213,19 +204,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int dim = shape % 3 + 1;
   const bool descriptor = (shape / 3) % 2 == 1;
   switch (type) {
-    case 0: run<Api_c>(in, dim, descriptor); break;
-    case 1: run<Api_uc>(in, dim, descriptor); break;
-    case 2: run<Api_s>(in, dim, descriptor); break;
-    case 3: run<Api_us>(in, dim, descriptor); break;
-    case 4: run<Api_i>(in, dim, descriptor); break;
-    case 5: run<Api_ui>(in, dim, descriptor); break;
-    case 6: run<Api_li>(in, dim, descriptor); break;
-    case 7: run<Api_uli>(in, dim, descriptor); break;
-    case 8: run<Api_lli>(in, dim, descriptor); break;
-    case 9: run<Api_ulli>(in, dim, descriptor); break;
-    case 10: run<Api_f>(in, dim, descriptor); break;
-    case 11: run<Api_d>(in, dim, descriptor); break;
-    default: run<Api_ld>(in, dim, descriptor); break;
+    case 0:
+      run<Api_c>(in, dim, descriptor);
+      break;
+    case 1:
+      run<Api_uc>(in, dim, descriptor);
+      break;
+    case 2:
+      run<Api_s>(in, dim, descriptor);
+      break;
+    case 3:
+      run<Api_us>(in, dim, descriptor);
+      break;
+    case 4:
+      run<Api_i>(in, dim, descriptor);
+      break;
+    case 5:
+      run<Api_ui>(in, dim, descriptor);
+      break;
+    case 6:
+      run<Api_li>(in, dim, descriptor);
+      break;
+    case 7:
+      run<Api_uli>(in, dim, descriptor);
+      break;
+    case 8:
+      run<Api_lli>(in, dim, descriptor);
+      break;
+    case 9:
+      run<Api_ulli>(in, dim, descriptor);
+      break;
+    case 10:
+      run<Api_f>(in, dim, descriptor);
+      break;
+    case 11:
+      run<Api_d>(in, dim, descriptor);
+      break;
+    default:
+      run<Api_ld>(in, dim, descriptor);
+      break;
   }
   return 0;
 }

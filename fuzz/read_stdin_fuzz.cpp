@@ -64,14 +64,22 @@ class Model {
 
 uint64_t capacity_of(uint8_t code, bkfuzz::Input& in) {
   switch (code) {
-    case 0xf0: return 0;
-    case 0xf1: return 1;
-    case 0xf2: return INT_MAX;
-    case 0xf3: return uint64_t{INT_MAX} + 1;
-    case 0xf4: return UINT64_MAX;
-    case 0xf5: return (uint64_t{1} << 32) + 5;  // past INT_MAX, small when cut to 32 bits
-    case 0xf6: return in.upto(5000);
-    default: return code % 48;
+    case 0xf0:
+      return 0;
+    case 0xf1:
+      return 1;
+    case 0xf2:
+      return INT_MAX;
+    case 0xf3:
+      return uint64_t{INT_MAX} + 1;
+    case 0xf4:
+      return UINT64_MAX;
+    case 0xf5:
+      return (uint64_t{1} << 32) + 5;  // past INT_MAX, small when cut to 32 bits
+    case 0xf6:
+      return in.upto(5000);
+    default:
+      return code % 48;
   }
 }
 

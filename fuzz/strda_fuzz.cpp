@@ -41,7 +41,8 @@ std::string bytes_of(const t_1Dc* d) { return std::string(d->da, d->x); }
 
 void expect_log(const char* what, long mark, const std::string& want) {
   const std::string got = bkfuzz::LogSince(mark);
-  if (got != want) bkfuzz::Fail(__FILE__, __LINE__, what, "log\n  got:  " + got + "\n  want: " + want);
+  if (got != want)
+    bkfuzz::Fail(__FILE__, __LINE__, what, "log\n  got:  " + got + "\n  want: " + want);
 }
 
 }  // namespace
@@ -104,10 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else {
       BKFUZZ_CHECK(after == before, "strda_replace_tab changed a descriptor it refused");
       const std::string shown(rest.substr(0, n).c_str());
-      expect_log("strda_replace_tab, refused", mark,
-                 format("str::strda_replace_tab -> you want to copy \"%s\" which its length is %" PRIu64
-                        " but destination's max length is %" PRIu64 "\n",
-                        shown.c_str(), n, x));
+      expect_log(
+          "strda_replace_tab, refused", mark,
+          format("str::strda_replace_tab -> you want to copy \"%s\" which its length is %" PRIu64
+                 " but destination's max length is %" PRIu64 "\n",
+                 shown.c_str(), n, x));
     }
     std::free(R);
   }
@@ -119,8 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     errno = EDOM;
     strda_replace(nullptr, S);
     strda_replace(d, nullptr);
-    expect_log("strda_replace(null)", mark,
-               errline("str::strda_replace -> %s", EDOM) + errline("str::strda_replace -> %s", EDOM));
+    expect_log(
+        "strda_replace(null)", mark,
+        errline("str::strda_replace -> %s", EDOM) + errline("str::strda_replace -> %s", EDOM));
     mark = bkfuzz::LogMark();
     errno = EDOM;
     strda_replace_tab(nullptr, S, 1);

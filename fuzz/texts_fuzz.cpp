@@ -69,7 +69,8 @@ bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 void expect_text(const char* what, const char* got, const std::string& want) {
   BKFUZZ_CHECK(got != nullptr, what);
   if (std::memcmp(got, want.data(), want.size()) != 0 || got[want.size()] != '\0')
-    bkfuzz::Fail(__FILE__, __LINE__, what, "got \"" + std::string(got) + "\" want \"" + want + "\"");
+    bkfuzz::Fail(__FILE__, __LINE__, what,
+                 "got \"" + std::string(got) + "\" want \"" + want + "\"");
 }
 
 }  // namespace
@@ -102,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     BKFUZZ_CHECK(is_alpha(static_cast<char>(ch)) == letter(ch), "is_alpha");
     BKFUZZ_CHECK(is_numeric(static_cast<char>(ch)) == digit(ch), "is_numeric");
   }
-  BKFUZZ_CHECK(str_count_occurrence(text.get(), c) == (c == '\0' ? 0 : occ), "str_count_occurrence");
+  BKFUZZ_CHECK(str_count_occurrence(text.get(), c) == (c == '\0' ? 0 : occ),
+               "str_count_occurrence");
   BKFUZZ_CHECK(str_count_alpha(text.get()) == alpha, "str_count_alpha");
   BKFUZZ_CHECK(str_count_numeric(text.get()) == num, "str_count_numeric");
   BKFUZZ_CHECK(str_is_alpha(text.get()) == all_alpha, "str_is_alpha");
@@ -126,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // str_copy_tab reads exactly its count of bytes, zeros among them.
   const uint64_t n = tab_count <= text.size() ? tab_count : text.size();
   char* tab = str_copy_tab(text.get(), n);
-  BKFUZZ_CHECK(tab != nullptr && std::memcmp(tab, text.get(), n) == 0 && tab[n] == '\0', "str_copy_tab");
+  BKFUZZ_CHECK(tab != nullptr && std::memcmp(tab, text.get(), n) == 0 && tab[n] == '\0',
+               "str_copy_tab");
   deallocate_1D_c(tab);
   char* cat = str_concat(text.get(), pattern.get());
   expect_text("str_concat", cat, s + p);

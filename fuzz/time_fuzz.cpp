@@ -74,7 +74,8 @@ void check_display(const t_time* t) {
       "\n| %10.0f year(s)   |\n| %10.0f month(s)  |\n| %10.0f day(s)    |"
       "\n| %10.0f hour(s)   |\n| %10.0f minute(s) |\n| %10.0f second(s) |"
       "\n+----------------------+\n";
-  const int n = std::snprintf(nullptr, 0, kBox, *t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec);
+  const int n =
+      std::snprintf(nullptr, 0, kBox, *t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec);
   BKFUZZ_CHECK(n > 0, "reference box");
   std::string want(static_cast<std::size_t>(n), '\0');
   std::snprintf(want.data(), want.size() + 1, kBox, *t->yea, *t->mon, *t->day, *t->hou, *t->min,

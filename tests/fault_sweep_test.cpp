@@ -42,14 +42,14 @@ namespace {
 
 using bktest::Line;
 
-[[maybe_unused]] std::string L(const char* fmt) { return Line(fmt, ENOMEM); }
+std::string L(const char* fmt) { return Line(fmt, ENOMEM); }
 
 // One run of a scenario. The calls under test go inside call(); the
 // allocation fail_at fails (transient, or persistent from it on).
 class SweepRun {
  public:
   SweepRun(long fail_at, bool persistent, std::function<void()> clear_log,
-      std::function<std::string()> read_log)
+           std::function<std::string()> read_log)
       : fail_at_(fail_at),
         persistent_(persistent),
         clear_log_(std::move(clear_log)),
@@ -224,9 +224,9 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                      else if (r.fail_at() == 1)
                        r.check(s == nullptr, "null record");
                      else
-                       r.check(s != nullptr && s->da == nullptr && s->x == 0 && s->y == 0 &&
-                                   s->z == 0,
-                               "record, null da");
+                       r.check(
+                           s != nullptr && s->da == nullptr && s->x == 0 && s->y == 0 && s->z == 0,
+                           "record, null da");
                      if (s != nullptr) A::destroy3(s);
                    },
                    [a1, a2, a3, c3](long k, bool) {
@@ -274,32 +274,34 @@ Scenario BitRow(std::string name, std::function<t_bit*()> make, std::vector<t_bi
 // fails; `l` is the count the record carries then.
 Scenario WordRow(std::string name, std::function<t_binw*()> make, std::vector<t_bit> want,
                  uint64_t l, std::string record_lines, std::string array_lines, bool kept) {
-  return {std::move(name),
-          [make = std::move(make), want = std::move(want), l, kept](SweepRun& r) {
-            t_binw* w = nullptr;
-            r.call([&] { w = make(); });
-            if (!r.failed())
-              r.check(w != nullptr && w->l == l && Equal(w->v, want), "word");
-            else if (r.fail_at() == 1 || !kept)
-              r.check(w == nullptr, "null word");
-            else
-              r.check(w != nullptr && w->v == nullptr && w->l == l, "word with a null array");
-            if (w != nullptr) binw_destroy(w);
-          },
-          [record_lines, array_lines](long k, bool) { return k == 1 ? record_lines : array_lines; }};
+  return {
+      std::move(name),
+      [make = std::move(make), want = std::move(want), l, kept](SweepRun& r) {
+        t_binw* w = nullptr;
+        r.call([&] { w = make(); });
+        if (!r.failed())
+          r.check(w != nullptr && w->l == l && Equal(w->v, want), "word");
+        else if (r.fail_at() == 1 || !kept)
+          r.check(w == nullptr, "null word");
+        else
+          r.check(w != nullptr && w->v == nullptr && w->l == l, "word with a null array");
+        if (w != nullptr) binw_destroy(w);
+      },
+      [record_lines, array_lines](long k, bool) { return k == 1 ? record_lines : array_lines; }};
 }
 
 void AddBits(std::vector<Scenario>& table) {
   const std::string create = L("crypt::bit_create -> %s\n");
   const std::string empty = L("crypt::binw_create_empty -> %s\n");
-  static const std::vector<t_bit> a3 = Cells({1, 1, 0});    // 3
+  static const std::vector<t_bit> a3 = Cells({1, 1, 0});        // 3
   static const std::vector<t_bit> b5 = Cells({1, 0, 1, 1, 0});  // 13
   static const std::vector<t_bit> m150 = Cells64(static_cast<uint64_t>(-150));
   static const std::vector<t_bit> p150 = Cells64(150);
 
-  table.push_back(BitRow("bit_create(5)", [] { return bit_create(5); }, Cells({0, 0, 0, 0, 0}),
-                         create));
-  table.push_back(BitRow("bit_create(0)", [] { return bit_create(0); }, {}, create));
+  table.push_back(BitRow(
+      "bit_create(5)", [] { return bit_create(5); }, Cells({0, 0, 0, 0, 0}), create));
+  table.push_back(BitRow(
+      "bit_create(0)", [] { return bit_create(0); }, {}, create));
   table.push_back({"bit_create_random(40)",
                    [](SweepRun& r) {
                      t_bit* p = nullptr;
@@ -310,23 +312,25 @@ void AddBits(std::vector<Scenario>& table) {
                      if (p != nullptr) bit_destroy(p);
                    },
                    [](long, bool) { return L("crypt::bit_create_random -> %s\n"); }});
-  table.push_back(BitRow("bit_z_fill(3 cells, 6, 3)", [] { return bit_z_fill(a3.data(), 6, 3); },
-                         Cells({1, 1, 0, 0, 0, 0}), create + L("crypt::bit_z_fill -> %s\n")));
-  table.push_back(BitRow("bit_add_single(1, 1, 1)", [] { return bit_add_single(1, 1, 1); },
-                         Cells({1, 1}), create));
-  table.push_back(BitRow("bit_add(equal lengths)",
-                         [] { return bit_add(b5.data(), 5, b5.data(), 5); },
-                         Cells({0, 1, 0, 1, 1}), create + L("crypt::bit_add -> %s\n")));
-  table.push_back(BitRow("bit_add(3 cells + 5 cells)",
-                         [] { return bit_add(a3.data(), 3, b5.data(), 5); },
-                         Cells({0, 0, 0, 0, 1}), create + L("crypt::bit_add -> %s\n")));
-  table.push_back(BitRow("bit_not(5 cells)", [] { return bit_not(b5.data(), 5); },
-                         Cells({0, 1, 0, 0, 1}), create + L("crypt::bit_not -> %s\n")));
-  table.push_back(BitRow("bit_1_complement(150)",
-                         [] { return bit_1_complement(p150.data(), 64); }, m150, create));
-  table.push_back(BitRow("bit_1_complement(3 cells)",
-                         [] { return bit_1_complement(a3.data(), 3); },
-                         Cells64(static_cast<uint64_t>(-3)), create));
+  table.push_back(BitRow(
+      "bit_z_fill(3 cells, 6, 3)", [] { return bit_z_fill(a3.data(), 6, 3); },
+      Cells({1, 1, 0, 0, 0, 0}), create + L("crypt::bit_z_fill -> %s\n")));
+  table.push_back(BitRow(
+      "bit_add_single(1, 1, 1)", [] { return bit_add_single(1, 1, 1); }, Cells({1, 1}), create));
+  table.push_back(BitRow(
+      "bit_add(equal lengths)", [] { return bit_add(b5.data(), 5, b5.data(), 5); },
+      Cells({0, 1, 0, 1, 1}), create + L("crypt::bit_add -> %s\n")));
+  table.push_back(BitRow(
+      "bit_add(3 cells + 5 cells)", [] { return bit_add(a3.data(), 3, b5.data(), 5); },
+      Cells({0, 0, 0, 0, 1}), create + L("crypt::bit_add -> %s\n")));
+  table.push_back(BitRow(
+      "bit_not(5 cells)", [] { return bit_not(b5.data(), 5); }, Cells({0, 1, 0, 0, 1}),
+      create + L("crypt::bit_not -> %s\n")));
+  table.push_back(BitRow(
+      "bit_1_complement(150)", [] { return bit_1_complement(p150.data(), 64); }, m150, create));
+  table.push_back(BitRow(
+      "bit_1_complement(3 cells)", [] { return bit_1_complement(a3.data(), 3); },
+      Cells64(static_cast<uint64_t>(-3)), create));
   for (const int64_t v : {int64_t{150}, int64_t{-150}, INT64_MIN}) {
     table.push_back({"dec_to_bin(" + std::to_string(v) + ")",
                      [v](SweepRun& r) {
@@ -334,9 +338,9 @@ void AddBits(std::vector<Scenario>& table) {
                        t_bit* p = nullptr;
                        r.call([&] { p = dec_to_bin(v, &l); });
                        r.check(l == 64, "count");
-                       r.check(r.failed() ? p == nullptr
-                                          : Equal(p, Cells64(static_cast<uint64_t>(v))),
-                               "cells");
+                       r.check(
+                           r.failed() ? p == nullptr : Equal(p, Cells64(static_cast<uint64_t>(v))),
+                           "cells");
                        if (p != nullptr) bit_destroy(p);
                      },
                      [create](long, bool) { return create; }});
@@ -351,8 +355,8 @@ void AddBits(std::vector<Scenario>& table) {
                        bool ok = r.failed() ? p == nullptr : p != nullptr;
                        for (std::size_t k = 0; ok && p != nullptr && k < text.size(); ++k)
                          ok = std::equal(p + 64 * k, p + 64 * k + 64,
-                                         Cells64(static_cast<uint64_t>(
-                                                     static_cast<int64_t>(static_cast<signed char>(text[k]))))
+                                         Cells64(static_cast<uint64_t>(static_cast<int64_t>(
+                                                     static_cast<signed char>(text[k]))))
                                              .begin());
                        r.check(ok, "cells");
                        if (p != nullptr) bit_destroy(p);
@@ -376,13 +380,15 @@ void AddBits(std::vector<Scenario>& table) {
                    [](SweepRun& r) {
                      t_binw* w = nullptr;
                      r.call([&] { w = binw_create_empty(); });
-                     r.check(r.failed() ? w == nullptr : w != nullptr && w->v == nullptr && w->l == 0,
-                             "empty word");
+                     r.check(
+                         r.failed() ? w == nullptr : w != nullptr && w->v == nullptr && w->l == 0,
+                         "empty word");
                      if (w != nullptr) binw_destroy(w);
                    },
                    [empty](long, bool) { return empty; }});
-  table.push_back(WordRow("binw_create(4)", [] { return binw_create(4); }, Cells({0, 0, 0, 0}), 4,
-                          empty + L("crypt::binw_create -> %s\n"), create, false));
+  table.push_back(WordRow(
+      "binw_create(4)", [] { return binw_create(4); }, Cells({0, 0, 0, 0}), 4,
+      empty + L("crypt::binw_create -> %s\n"), create, false));
   table.push_back({"binw_create_random(20)",
                    [](SweepRun& r) {
                      t_binw* w = nullptr;
@@ -398,19 +404,21 @@ void AddBits(std::vector<Scenario>& table) {
                      return k == 1 ? empty + L("crypt::binw_create_random -> %s\n")
                                    : L("crypt::bit_create_random -> %s\n");
                    }});
-  table.push_back(WordRow("binw_z_fill(5 cells, 2)", [] { return binw_z_fill(&w5, 2); },
-                          Cells({1, 0, 0, 0, 0}), 5, empty + L("crypt::binw_z_fill -> %s\n"),
-                          create + L("crypt::bit_z_fill -> %s\n"), true));
-  table.push_back(WordRow("binw_add(3 cells, 5 cells)", [] { return binw_add(&w3, &w5); },
-                          Cells({0, 0, 0, 0, 1}), 5, empty + L("crypt::binw_add -> %s\n"),
-                          create + L("crypt::bit_add -> %s\n"), true));
-  table.push_back(WordRow("binw_not(5 cells)", [] { return binw_not(&w5); }, Cells({0, 1, 0, 0, 1}),
-                          5, empty + L("crypt::binw_not -> %s\n"),
-                          create + L("crypt::bit_not -> %s\n"), true));
-  table.push_back(WordRow("binw_1_complement(64 cells)", [] { return binw_1_complement(&w150); },
-                          m150, 64, empty, create, true));
-  table.push_back(WordRow("binw_1_complement(100 cells)", [] { return binw_1_complement(&w100); },
-                          minus_one_100, 100, empty, create + L("crypt::bit_not -> %s\n"), true));
+  table.push_back(WordRow(
+      "binw_z_fill(5 cells, 2)", [] { return binw_z_fill(&w5, 2); }, Cells({1, 0, 0, 0, 0}), 5,
+      empty + L("crypt::binw_z_fill -> %s\n"), create + L("crypt::bit_z_fill -> %s\n"), true));
+  table.push_back(WordRow(
+      "binw_add(3 cells, 5 cells)", [] { return binw_add(&w3, &w5); }, Cells({0, 0, 0, 0, 1}), 5,
+      empty + L("crypt::binw_add -> %s\n"), create + L("crypt::bit_add -> %s\n"), true));
+  table.push_back(WordRow(
+      "binw_not(5 cells)", [] { return binw_not(&w5); }, Cells({0, 1, 0, 0, 1}), 5,
+      empty + L("crypt::binw_not -> %s\n"), create + L("crypt::bit_not -> %s\n"), true));
+  table.push_back(WordRow(
+      "binw_1_complement(64 cells)", [] { return binw_1_complement(&w150); }, m150, 64, empty,
+      create, true));
+  table.push_back(WordRow(
+      "binw_1_complement(100 cells)", [] { return binw_1_complement(&w100); }, minus_one_100, 100,
+      empty, create + L("crypt::bit_not -> %s\n"), true));
   table.push_back({"binw_1_complement(null)",
                    [](SweepRun& r) {
                      t_binw* w = nullptr;
@@ -418,16 +426,19 @@ void AddBits(std::vector<Scenario>& table) {
                        errno = kPresetErrno;
                        w = binw_1_complement(nullptr);
                      });
-                     r.check(r.failed() ? w == nullptr : w != nullptr && w->v == nullptr && w->l == 0,
-                             "empty word");
+                     r.check(
+                         r.failed() ? w == nullptr : w != nullptr && w->v == nullptr && w->l == 0,
+                         "empty word");
                      if (w != nullptr) binw_destroy(w);
                    },
                    [empty](long, bool) { return empty + L("crypt::binw_1_complement -> %s\n"); },
                    Line("crypt::binw_1_complement -> %s\n", kPresetErrno)});
-  table.push_back(WordRow("dec_to_binw(-150)", [] { return dec_to_binw(-150); }, m150, 64,
-                          empty + L("crypt::dec_to_binw -> %s\n"), create, true));
-  table.push_back(WordRow("str_to_binw(\"A\")", [] { return str_to_binw("A", 1); }, Cells64('A'),
-                          64, empty + L("crypt::str_to_binw -> %s\n"), create, true));
+  table.push_back(WordRow(
+      "dec_to_binw(-150)", [] { return dec_to_binw(-150); }, m150, 64,
+      empty + L("crypt::dec_to_binw -> %s\n"), create, true));
+  table.push_back(WordRow(
+      "str_to_binw(\"A\")", [] { return str_to_binw("A", 1); }, Cells64('A'), 64,
+      empty + L("crypt::str_to_binw -> %s\n"), create, true));
 }
 
 // ---- texts and descriptor strings ------------------------------------------------
@@ -462,45 +473,51 @@ Scenario StrdaRow(std::string name, std::function<t_1Dc*()> make, std::string wa
           },
           [](long k, bool) {
             return k == 1 ? L("create_da::create_1D_c -> %s\n")
-                          : L("allocate::allocate_1D_c -> %s\n") + L("create_da::create_1D_c -> %s\n") +
+                          : L("allocate::allocate_1D_c -> %s\n") +
+                                L("create_da::create_1D_c -> %s\n") +
                                 L("deallocate::deallocate_1D_c -> %s\n");
           }};
 }
 
 void AddTexts(std::vector<Scenario>& table) {
   const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
-  table.push_back(TextRow("str_copy(\"hello\")", [] { return str_copy("hello"); }, "hello", a1));
-  table.push_back(TextRow("str_copy(\"\")", [] { return str_copy(""); }, "", a1));
-  table.push_back(TextRow("str_copy_tab(\"ab\\0c\", 4)",
-                          [] { return str_copy_tab("ab\0c", 4); }, std::string("ab\0c", 4),
-                          L("str::str_copy_array -> %s")));
-  table.push_back(TextRow("str_concat(\"ab\", \"cde\")",
-                          [] {
-                            char a[] = "ab", b[] = "cde";
-                            return str_concat(a, b);
-                          },
-                          "abcde", a1));
-  table.push_back(TextRow("str_concat_const(\"\", \"\")", [] { return str_concat_const("", ""); },
-                          "", a1));
+  table.push_back(TextRow(
+      "str_copy(\"hello\")", [] { return str_copy("hello"); }, "hello", a1));
+  table.push_back(TextRow(
+      "str_copy(\"\")", [] { return str_copy(""); }, "", a1));
+  table.push_back(TextRow(
+      "str_copy_tab(\"ab\\0c\", 4)", [] { return str_copy_tab("ab\0c", 4); },
+      std::string("ab\0c", 4), L("str::str_copy_array -> %s")));
+  table.push_back(TextRow(
+      "str_concat(\"ab\", \"cde\")",
+      [] {
+        char a[] = "ab", b[] = "cde";
+        return str_concat(a, b);
+      },
+      "abcde", a1));
+  table.push_back(TextRow(
+      "str_concat_const(\"\", \"\")", [] { return str_concat_const("", ""); }, "", a1));
   for (const auto& [text, start, end, want] :
        {std::tuple<const char*, char, char, const char*>{"x(ab(c)d", '(', ')', "abc"},
         {"no marker", '[', ']', ""},
         {"|one|two|", '|', '|', "one"}}) {
-    table.push_back(TextRow(std::string("str_extract(\"") + text + "\")",
-                            [text = text, start = start, end = end] {
-                              return str_extract(text, start, end);
-                            },
-                            want, a1 + L("str :: str_extract :: %s")));
+    table.push_back(TextRow(
+        std::string("str_extract(\"") + text + "\")",
+        [text = text, start = start, end = end] { return str_extract(text, start, end); }, want,
+        a1 + L("str :: str_extract :: %s")));
   }
-  table.push_back(StrdaRow("strda_copy(\"abc\")", [] { return strda_copy("abc"); }, "abc"));
-  table.push_back(StrdaRow("strda_copy(\"\")", [] { return strda_copy(""); }, ""));
-  table.push_back(StrdaRow("strda_concat(\"ab\", \"c\")",
-                           [] {
-                             char a[] = "ab\0zz", b[] = "c";
-                             const t_1Dc s1{a, sizeof a}, s2{b, sizeof b};
-                             return strda_concat(&s1, &s2);
-                           },
-                           "abc"));
+  table.push_back(StrdaRow(
+      "strda_copy(\"abc\")", [] { return strda_copy("abc"); }, "abc"));
+  table.push_back(StrdaRow(
+      "strda_copy(\"\")", [] { return strda_copy(""); }, ""));
+  table.push_back(StrdaRow(
+      "strda_concat(\"ab\", \"c\")",
+      [] {
+        char a[] = "ab\0zz", b[] = "c";
+        const t_1Dc s1{a, sizeof a}, s2{b, sizeof b};
+        return strda_concat(&s1, &s2);
+      },
+      "abc"));
 }
 
 // ---- the dictionary ------------------------------------------------------------------
@@ -508,9 +525,10 @@ void AddTexts(std::vector<Scenario>& table) {
 // The sizes of the twelve sets, in member order.
 bool WholeDictionary(const t_dictionnary* d) {
   if (d == nullptr) return false;
-  const t_1Dc* const sets[] = {d->numeric,       d->alpha,         d->ALPHA,         d->Alpha,
-                               d->alpha_numeric, d->ALPHA_numeric, d->Alpha_numeric, d->hexa_numeric,
-                               d->hexa_alpha,    d->hexa,          d->ascii,         d->asciie};
+  const t_1Dc* const sets[] = {d->numeric,       d->alpha,         d->ALPHA,
+                               d->Alpha,         d->alpha_numeric, d->ALPHA_numeric,
+                               d->Alpha_numeric, d->hexa_numeric,  d->hexa_alpha,
+                               d->hexa,          d->ascii,         d->asciie};
   const uint64_t x[] = {11, 27, 27, 53, 37, 37, 63, 11, 7, 17, 129, 257};
   for (int i = 0; i < 12; ++i)
     if (sets[i] == nullptr || sets[i]->da == nullptr || sets[i]->x != x[i]) return false;
@@ -547,7 +565,8 @@ void AddDictionary(std::vector<Scenario>& table) {
                      ASSERT_NE(mine, nullptr);
                      t_dictionnary* d = nullptr;
                      r.call([&] { d = dictionnary_initialize(mine); });
-                     r.check(r.failed() ? d == nullptr : d == mine && WholeDictionary(d), "dictionary");
+                     r.check(r.failed() ? d == nullptr : d == mine && WholeDictionary(d),
+                             "dictionary");
                      if (d != nullptr) dictionnary_destroy(d);
                    },
                    [](long k, bool) { return BuildLog(k); }});
@@ -599,22 +618,23 @@ void AddDurations(std::vector<Scenario>& table) {
                    [](long k, bool) { return CreateLog(k); }});
   for (const bool sub : {false, true}) {
     const std::string name = sub ? "time_sub" : "time_add";
-    table.push_back({name + "(300 days, 100 days)",
-                     [sub](SweepRun& r) {
-                       t_time* a = Duration(300 * 86400.0);
-                       t_time* b = Duration(100 * 86400.0);
-                       ASSERT_FALSE(is_time_null(a) || is_time_null(b));
-                       t_time* t = nullptr;
-                       r.call([&] { t = sub ? time_sub(a, b) : time_add(a, b); });
-                       r.check(r.failed() ? t == nullptr
-                                          : Fields(t, sub ? std::initializer_list<double>{0, 6, 20, 0, 0, 0}
-                                                          : std::initializer_list<double>{1, 1, 5, 0, 0, 0}),
-                               "record");
-                       if (t != nullptr) time_destroy_structure(t);
-                       time_destroy_structure(a);
-                       time_destroy_structure(b);
-                     },
-                     [](long k, bool) { return CreateLog(k) + L("tim::time_format -> %s\n"); }});
+    table.push_back(
+        {name + "(300 days, 100 days)",
+         [sub](SweepRun& r) {
+           t_time* a = Duration(300 * 86400.0);
+           t_time* b = Duration(100 * 86400.0);
+           ASSERT_FALSE(is_time_null(a) || is_time_null(b));
+           t_time* t = nullptr;
+           r.call([&] { t = sub ? time_sub(a, b) : time_add(a, b); });
+           r.check(r.failed() ? t == nullptr
+                              : Fields(t, sub ? std::initializer_list<double>{0, 6, 20, 0, 0, 0}
+                                              : std::initializer_list<double>{1, 1, 5, 0, 0, 0}),
+                   "record");
+           if (t != nullptr) time_destroy_structure(t);
+           time_destroy_structure(a);
+           time_destroy_structure(b);
+         },
+         [](long k, bool) { return CreateLog(k) + L("tim::time_format -> %s\n"); }});
     table.push_back({name + "(record, incomplete record)",
                      [sub](SweepRun& r) {
                        t_time* a = Duration(60);
@@ -680,7 +700,9 @@ class PipeSource {
 struct Source {
   std::size_t n;
   bool pipe;
-  std::string name() const { return (pipe ? "pipe of " : "file of ") + std::to_string(n) + " bytes"; }
+  std::string name() const {
+    return (pipe ? "pipe of " : "file of ") + std::to_string(n) + " bytes";
+  }
 };
 
 // Runs fn(path) over a fresh source.
@@ -721,7 +743,8 @@ void AddFiles(std::vector<Scenario>& table) {
                          WithSource(src, [&](const char* p) {
                            char* s = nullptr;
                            r.call([&] { s = file_to_string_1(p); });
-                           r.check(r.failed() ? s == nullptr : Bytes(s, Content(src.n), true), "content");
+                           r.check(r.failed() ? s == nullptr : Bytes(s, Content(src.n), true),
+                                   "content");
                            if (s != nullptr) deallocate_1D_c(s);
                          });
                        },
@@ -747,7 +770,8 @@ void AddFiles(std::vector<Scenario>& table) {
                          uint64_t l = 99;
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_3(p, &l); });
-                         const std::string want = src.n == 0 ? std::string(1, '\0') : Content(src.n);
+                         const std::string want =
+                             src.n == 0 ? std::string(1, '\0') : Content(src.n);
                          bool whole = !r.failed() || TrimSite(src, r.fail_at());
                          if (r.fail_at() == 1 && !r.persistent()) whole = src.n != 0;
                          if (whole)
@@ -767,9 +791,10 @@ void AddFiles(std::vector<Scenario>& table) {
                          uint64_t n = 0;
                          r.call([&] { n = file_count_occurrence(p, 'c'); });
                          const std::string text = Content(src.n);
-                         const uint64_t want = static_cast<uint64_t>(
-                             std::count(text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
-                         r.check(n == (r.failed() && !TrimSite(src, r.fail_at()) ? 0 : want), "count");
+                         const uint64_t want = static_cast<uint64_t>(std::count(
+                             text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
+                         r.check(n == (r.failed() && !TrimSite(src, r.fail_at()) ? 0 : want),
+                                 "count");
                        });
                      },
                      [s2, src](long k, bool) { return TrimSite(src, k) ? std::string() : s2; }});
@@ -824,7 +849,8 @@ TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
     for (const bool persistent : {false, true}) {
       for (long k = 1;; ++k) {
         const char* mode = persistent ? "persistent" : "transient";
-        SweepRun r(k, persistent, [this] { ClearLog(); }, [this] { return Log(); });
+        SweepRun r(
+            k, persistent, [this] { ClearLog(); }, [this] { return Log(); });
         s.body(r);
         const bool failed = r.failed();
         const std::string want = failed ? s.log(k, persistent) : s.clean_log;
@@ -842,8 +868,8 @@ TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
         }
         if (r.live() != 0) {
           ++leaks;
-          ADD_FAILURE() << s.name << ": allocation " << k << " failing (" << mode << "): "
-                        << r.live() << " block(s) leaked";
+          ADD_FAILURE() << s.name << ": allocation " << k << " failing (" << mode
+                        << "): " << r.live() << " block(s) leaked";
         }
         if (!failed) {
           if (!persistent) sites += r.allocations();
