@@ -143,13 +143,17 @@ def build_rows(medians, errors):
         missing = [n for n, b in ((rname, r), (abench, a)) if b is None]
         if missing:
             why = "; ".join("%s: %s" % (n, errors.get(n, "not run")) for n in missing)
-            problems.append("%s (%s): %s" % (routine, case, why))
+            # A pair that did not run (a filtered run) is only a problem when
+            # every pair is required; one that failed always is.
+            failed = any(n in errors for n in missing)
+            problems.append(("broken" if failed else "left out",
+                             "%s (%s): %s" % (routine, case, why)))
             row.update(value="-", anchor_value="-", ratio="-", met="not run")
             rows.append(row)
             continue
         rv, av = r.get(counter), a.get(counter)
         if rv is None or av is None or av == 0:
-            problems.append("%s (%s): no %s counter" % (routine, case, counter))
+            problems.append(("broken", "%s (%s): no %s counter" % (routine, case, counter)))
             row.update(value="-", anchor_value="-", ratio="-", met="no counter")
             rows.append(row)
             continue
@@ -161,7 +165,8 @@ def build_rows(medians, errors):
         # A listing must give the same bytes as its printf anchor.
         ro, ao = r.get("out_bytes"), a.get("out_bytes")
         if ro is not None and ao is not None and ro != ao:
-            problems.append("%s (%s): %d bytes written, the anchor %d" % (routine, case, ro, ao))
+            problems.append(("broken", "%s (%s): %d bytes written, the anchor %d"
+                             % (routine, case, ro, ao)))
             row["met"] = "BYTES DIFFER"
         rows.append(row)
     return rows, problems
@@ -246,8 +251,9 @@ def main():
     scale = context.get("basekit_bench_scale", "1")
     if scale != "1":
         print("(operands scaled down %sx: a smoke run, the numbers say nothing)" % scale)
-    for p in problems:
-        print("problem: " + p, file=sys.stderr)
+    for kind, p in problems:
+        if kind == "broken" or args.require_all:
+            print("problem: " + p, file=sys.stderr)
 
     if args.markdown:
         date = context.get("date") or datetime.datetime.now(datetime.timezone.utc).isoformat()
@@ -276,7 +282,7 @@ def main():
         with open(args.markdown, "w") as f:
             f.write("\n".join(lines))
 
-    if args.require_all and problems:
+    if any(kind == "broken" or args.require_all for kind, _ in problems):
         return 1
     return 0
 
