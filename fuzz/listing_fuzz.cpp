@@ -149,7 +149,10 @@ template <class A>
 void run(bkfuzz::Input& in, int dim, bool descriptor) {
   using T = typename A::T;
   const uint64_t x = in.u8() % 9, y = in.u8() % 9, z = in.u8() % 9;
-  const std::string title = in.bytes(in.u8() % 24);
+  // Titles are short, or (code 255) longer than any output block.
+  const uint8_t title_code = in.u8();
+  const std::string title =
+      title_code == 255 ? std::string(70000, 'T') + in.bytes(3) : in.bytes(title_code % 24);
   {
     long double n = 0;
     const std::string b = in.bytes(10);
