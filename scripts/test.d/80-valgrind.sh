@@ -23,11 +23,14 @@ printf '%s\n' "${vg_jobs[@]}" | xargs -P "$JOBS" -I{} sh -c '
     echo "ok      $(basename "$1") ($(( $(date +%s) - start )) s)"
   else
     echo "FAILED  $(basename "$1"): $log.vg"
-    touch "$0/failed"
+    echo "$log" >>"$0/failed"
   fi' "$vg_dir"
 if [ -e "$vg_dir/failed" ]; then
-  for f in "$vg_dir"/*.vg; do
-    [ -s "$f" ] && { echo "== $f"; head -n 40 "$f"; }
-  done
+  while read -r log; do
+    echo "== $log.vg"
+    head -n 40 "$log.vg"
+    echo "== $log (the program's output, last lines)"
+    tail -n 15 "$log"
+  done <"$vg_dir/failed"
   exit 1
 fi
