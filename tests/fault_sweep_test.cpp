@@ -819,6 +819,54 @@ void AddFiles(std::vector<Scenario>& table) {
                    }});
 }
 
+// ---- routines that allocate nothing ---------------------------------------------------
+
+// Listings, counts and conversions back that must not allocate, so that they
+// cannot fail for memory: their run makes no allocation at all.
+Scenario NoAllocation(std::string name, std::function<void()> call) {
+  return {std::move(name),
+          [call = std::move(call)](SweepRun& r) {
+            bktest::StdoutCapture out;  // listings are not wanted here
+            r.call(call);
+            out.finish();
+            r.check(r.allocations() == 0, std::to_string(r.allocations()) + " allocations");
+          },
+          [](long, bool) { return std::string("(no allocation expected)"); }};
+}
+
+void AddNonAllocating(std::vector<Scenario>& table) {
+  static const std::vector<t_bit> cells = Cells64(static_cast<uint64_t>(-150));
+  table.push_back(NoAllocation("bin_to_dec(-150)", [] { (void)bin_to_dec(cells.data(), 64); }));
+  table.push_back(NoAllocation("bit_display(64 cells)", [] { bit_display(cells.data(), 64); }));
+  table.push_back(NoAllocation("display_1D_d, display_3D_ld, displayda_2D_c", [] {
+    double d[3] = {1.5, -2, 0};
+    display_1D_d(d, 3, "d");
+    long double ld = -1e4000L, *row = &ld, **plane = &row;
+    display_3D_ld(&plane, 1, 1, 1, "ld");
+    char a[] = "ab", b[] = "cd";
+    char* rows[] = {a, b};
+    const t_2Dc s{rows, 2, 2};
+    displayda_2D_c(&s, "c");
+  }));
+  table.push_back(NoAllocation("str_search, str_count_alpha, str_is_numeric", [] {
+    (void)str_search("ababac", "abac");
+    (void)str_count_alpha("a1b2");
+    (void)str_is_numeric("123");
+  }));
+  table.push_back(NoAllocation("time_second, time_format, time_display", [] {
+    double f[6] = {1, 2, 3, 4, 5, 6};
+    t_time t{&f[0], &f[1], &f[2], &f[3], &f[4], &f[5]};
+    (void)time_second(&t);
+    time_format(1e9, &t);
+    time_display(&t);
+  }));
+  table.push_back(NoAllocation("file_length, file_count_line", [] {
+    bktest::WriteFile("g.txt", Content(200000));
+    (void)file_length("g.txt");
+    (void)file_count_line("g.txt");
+  }));
+}
+
 // ---- the table ----------------------------------------------------------------
 
 std::vector<Scenario> Scenarios() {
@@ -833,6 +881,7 @@ std::vector<Scenario> Scenarios() {
   AddDictionary(table);
   AddDurations(table);
   AddFiles(table);
+  AddNonAllocating(table);
   return table;
 }
 
@@ -844,6 +893,7 @@ TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
   BKTEST_REQUIRE_FAULT_INJECTION();
   const std::vector<Scenario> table = Scenarios();
   long sites = 0, transient = 0, persistent_runs = 0, leaks = 0, wrong = 0, wrong_logs = 0;
+  long none = 0;  // scenarios whose routines allocate nothing
   for (const Scenario& s : table) {
     SCOPED_TRACE(s.name);
     for (const bool persistent : {false, true}) {
@@ -873,6 +923,7 @@ TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
         }
         if (!failed) {
           if (!persistent) sites += r.allocations();
+          if (!persistent && r.allocations() == 0) ++none;
           break;
         }
         ++(persistent ? persistent_runs : transient);
@@ -884,9 +935,9 @@ TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
     }
   }
   std::printf(
-      "fault sweep: %zu scenarios, %ld allocation sites, %ld transient and %ld persistent runs, "
-      "%ld leaks, %ld wrong results (%ld of them logs)\n",
-      table.size(), sites, transient, persistent_runs, leaks, wrong, wrong_logs);
+      "fault sweep: %zu scenarios (%ld of routines that allocate nothing), %ld allocation sites, "
+      "%ld transient and %ld persistent runs, %ld leaks, %ld wrong results (%ld of them logs)\n",
+      table.size(), none, sites, transient, persistent_runs, leaks, wrong, wrong_logs);
   EXPECT_EQ(leaks, 0);
   EXPECT_EQ(wrong, 0);
 }
