@@ -44,8 +44,8 @@ if [ -n "$leaked" ]; then
   echo "$leaked" >&2
   exit 1
 fi
-# While units are being written some declarations may not be defined yet.
 missing=$(LC_ALL=C comm -23 <(echo "$declared") <(echo "$exported"))
 if [ -n "$missing" ]; then
-  echo "note: declared but not (yet) defined in $soname:" $missing
+  echo "declared in a public header but not exported by $soname:" $missing >&2
+  exit 1
 fi

@@ -1,8 +1,5 @@
 #include "basekit/crypt.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -15,6 +12,7 @@
 #endif
 
 #include "basekit/diag.h"
+#include "basekit/pages.h"
 
 const int16_t BIT = 64;
 
@@ -42,26 +40,6 @@ constexpr ByteCells make_byte_cells() {
 
 constexpr ByteCells kByteCells = make_byte_cells();
 
-// Large arrays are fresh mappings whose first touch costs a page fault per
-// page; asking for huge pages cuts those faults by a factor of 512. Only a
-// hint: the block stays an ordinary malloc block, errno is kept.
-void advise_huge(void* p, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-  constexpr std::size_t kLarge = std::size_t{8} << 20;
-  if (bytes < kLarge) return;
-  static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const auto at = reinterpret_cast<uintptr_t>(p);
-  const std::size_t pad = (page - at % page) % page;  // up to the first whole page
-  const std::size_t len = (bytes - pad) / page * page;
-  const int saved = errno;
-  madvise(static_cast<char*>(p) + pad, len, MADV_HUGEPAGE);
-  errno = saved;
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 // Allocates x cells (at least one byte, so that zero cells are not null).
 // A count whose byte size does not fit fails as the allocator would, ENOMEM.
 t_bit* alloc_cells(uint64_t x, bool zero) {
@@ -71,7 +49,7 @@ t_bit* alloc_cells(uint64_t x, bool zero) {
   }
   const std::size_t n = x == 0 ? 1 : static_cast<std::size_t>(x);
   void* p = zero ? std::calloc(n, sizeof(t_bit)) : std::malloc(n * sizeof(t_bit));
-  if (p != nullptr) advise_huge(p, n * sizeof(t_bit));
+  if (p != nullptr) basekit::advise_huge_pages(p, n * sizeof(t_bit));
   return static_cast<t_bit*>(p);
 }
 

@@ -1,6 +1,5 @@
 #include "basekit/file.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "basekit/diag.h"
+#include "basekit/pages.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 
@@ -22,8 +22,6 @@ constexpr std::size_t kBlock = std::size_t{64} * 1024;
 constexpr std::size_t kMaxRead = std::size_t{1} << 30;
 // Unused room worth giving back at the end of a read.
 constexpr std::size_t kSlack = 4096;
-// A buffer large enough to be worth backing with huge pages.
-constexpr std::size_t kLarge = std::size_t{4} << 20;
 
 // One read of at most n bytes into p, straight from the stream's descriptor
 // (nothing has been read through the stream). 0 at end of file or on a read
@@ -57,21 +55,12 @@ std::size_t next_room(std::size_t room) {
   return room > kMax / 2 ? kMax : room * 2;
 }
 
-// A large buffer about to be filled whole: huge pages spare most of the page
-// faults of its first touch. Only a hint, ignored where they are off.
-void advise_large(char* p, std::size_t n) {
-  if (p == nullptr || n < kLarge) return;
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t lead = (page - reinterpret_cast<std::uintptr_t>(p) % page) % page;
-  madvise(p + lead, (n - lead) / page * page, MADV_HUGEPAGE);
-}
-
 // Reads f to its end into *buf, of *room bytes (null with room 0 is allowed),
 // growing it with realloc whenever it is full. On success *n < *room. When it
 // cannot grow, the buffer is released and false returned.
 bool gather(FILE* f, char** buf, std::size_t* room, std::size_t* n) {
   std::size_t len = 0;
-  advise_large(*buf, *room);
+  basekit::advise_huge_pages(*buf, *room);
   for (;;) {
     if (len == *room) {
       const std::size_t bigger = next_room(*room);
@@ -83,7 +72,7 @@ bool gather(FILE* f, char** buf, std::size_t* room, std::size_t* n) {
       }
       *buf = q;
       *room = bigger;
-      advise_large(q + len, bigger - len);
+      basekit::advise_huge_pages(q + len, bigger - len);
     }
     const std::size_t r = read_some(f, *buf + len, *room - len);
     if (r == 0) break;
@@ -151,7 +140,7 @@ extern "C" char* file_to_string_1(const char* p) {
   if (s == nullptr) return nullptr;
   FILE* f = file_open(p, "r");
   if (f == nullptr) return s;
-  advise_large(s, n);
+  basekit::advise_huge_pages(s, n);
   // Only the n counted characters are read: the buffer ends there.
   uint64_t len = 0;
   while (len < n) {

@@ -1,0 +1,17 @@
+// Internal: a page hint for large blocks about to be filled. Not installed.
+#ifndef BASEKIT_PAGES_H_
+#define BASEKIT_PAGES_H_
+
+#include <cstddef>
+
+namespace basekit {
+
+// Asks the kernel to back the whole pages of [p, p + bytes) with huge pages
+// when the range is large (4 MiB or more): a fresh mapping's first touch then
+// costs one fault per 2 MiB instead of one per 4 KiB. Only a hint: the block
+// stays an ordinary malloc block, nothing is reported and errno is kept.
+[[gnu::visibility("hidden")]] void advise_huge_pages(void* p, std::size_t bytes) noexcept;
+
+}  // namespace basekit
+
+#endif  // BASEKIT_PAGES_H_
