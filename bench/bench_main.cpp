@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   argv[argc] = nullptr;
 
   const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/basekit-bench-XXXXXX";
+  std::string templ =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/basekit-bench-XXXXXX";
   if (mkdtemp(templ.data()) == nullptr) {
     std::perror("bench: mkdtemp");
     return 1;

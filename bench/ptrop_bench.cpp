@@ -12,78 +12,76 @@
 
 namespace {
 
-constexpr uint64_t kSmall = 1000;            // served from the heap's free lists
-constexpr uint64_t kLarge = 64ull << 20;     // mapped afresh whatever the element size
+constexpr uint64_t kSmall = 1000;         // served from the heap's free lists
+constexpr uint64_t kLarge = 64ull << 20;  // mapped afresh whatever the element size
 constexpr uint64_t kPlanes = 64, kRows = 64, kRow = 256;
 constexpr uint64_t kListed = 10'000'000;
 
 // ---- allocation -------------------------------------------------------------
 
-#define BK_ALLOCATE_BENCH(t, T)                                                      \
-  void BM_allocate_1D_##t(benchmark::State& state, uint64_t full) {                  \
-    const uint64_t n = full == kSmall ? kSmall : bkbench::Scaled(full);              \
-    for (auto _ : state) {                                                           \
-      T* p = allocate_1D_##t(static_cast<long double>(n));                           \
-      benchmark::DoNotOptimize(p);                                                   \
-      if (p == nullptr) {                                                            \
-        state.SkipWithError("allocate_1D failed");                                   \
-        break;                                                                       \
-      }                                                                              \
-      deallocate_1D_##t(p);                                                          \
-    }                                                                                \
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));           \
-  }                                                                                  \
-  void BM_anchor_calloc_##t(benchmark::State& state, uint64_t full) {                \
-    const uint64_t n = full == kSmall ? kSmall : bkbench::Scaled(full);              \
-    for (auto _ : state) {                                                           \
-      void* p = std::calloc(n, sizeof(T));                                           \
-      benchmark::DoNotOptimize(p);                                                   \
-      std::free(p);                                                                  \
-    }                                                                                \
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));           \
-  }                                                                                  \
-  BENCHMARK_CAPTURE(BM_allocate_1D_##t, small, kSmall);                              \
-  BENCHMARK_CAPTURE(BM_anchor_calloc_##t, small, kSmall);                            \
-  BENCHMARK_CAPTURE(BM_allocate_1D_##t, large, kLarge);                              \
-  BENCHMARK_CAPTURE(BM_anchor_calloc_##t, large, kLarge);                            \
-                                                                                     \
-  void BM_allocate_3D_##t(benchmark::State& state) {                                 \
-    const uint64_t z = bkbench::Scaled(kRow);                                        \
-    for (auto _ : state) {                                                           \
-      T*** p = allocate_3D_##t(kPlanes, kRows, z);                                   \
-      benchmark::DoNotOptimize(p);                                                   \
-      if (p == nullptr) {                                                            \
-        state.SkipWithError("allocate_3D failed");                                   \
-        break;                                                                       \
-      }                                                                              \
-      deallocate_3D_##t(p, kPlanes, kRows);                                          \
-    }                                                                                \
-    state.SetItemsProcessed(state.iterations() *                                     \
-                            static_cast<int64_t>(kPlanes * kRows * z));              \
-  }                                                                                  \
-  /* The same blocks: a plane table, a row table per plane, zeroed rows. */          \
-  void BM_anchor_malloc_memset_3D_##t(benchmark::State& state) {                     \
-    const uint64_t z = bkbench::Scaled(kRow);                                        \
-    for (auto _ : state) {                                                           \
-      T*** p = static_cast<T***>(std::malloc(kPlanes * sizeof(T**)));                \
-      for (uint64_t i = 0; i < kPlanes; ++i) {                                       \
-        p[i] = static_cast<T**>(std::malloc(kRows * sizeof(T*)));                    \
-        for (uint64_t j = 0; j < kRows; ++j) {                                       \
-          p[i][j] = static_cast<T*>(std::malloc(z * sizeof(T)));                     \
-          std::memset(p[i][j], 0, z * sizeof(T));                                    \
-        }                                                                            \
-      }                                                                              \
-      benchmark::DoNotOptimize(p);                                                   \
-      benchmark::ClobberMemory();                                                    \
-      for (uint64_t i = 0; i < kPlanes; ++i)                                         \
-        for (uint64_t j = 0; j < kRows; ++j) std::free(p[i][j]);                     \
-      for (uint64_t i = 0; i < kPlanes; ++i) std::free(p[i]);                        \
-      std::free(p);                                                                  \
-    }                                                                                \
-    state.SetItemsProcessed(state.iterations() *                                     \
-                            static_cast<int64_t>(kPlanes * kRows * z));              \
-  }                                                                                  \
-  BENCHMARK(BM_allocate_3D_##t);                                                     \
+#define BK_ALLOCATE_BENCH(t, T)                                                              \
+  void BM_allocate_1D_##t(benchmark::State& state, uint64_t full) {                          \
+    const uint64_t n = full == kSmall ? kSmall : bkbench::Scaled(full);                      \
+    for (auto _ : state) {                                                                   \
+      T* p = allocate_1D_##t(static_cast<long double>(n));                                   \
+      benchmark::DoNotOptimize(p);                                                           \
+      if (p == nullptr) {                                                                    \
+        state.SkipWithError("allocate_1D failed");                                           \
+        break;                                                                               \
+      }                                                                                      \
+      deallocate_1D_##t(p);                                                                  \
+    }                                                                                        \
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));                   \
+  }                                                                                          \
+  void BM_anchor_calloc_##t(benchmark::State& state, uint64_t full) {                        \
+    const uint64_t n = full == kSmall ? kSmall : bkbench::Scaled(full);                      \
+    for (auto _ : state) {                                                                   \
+      void* p = std::calloc(n, sizeof(T));                                                   \
+      benchmark::DoNotOptimize(p);                                                           \
+      std::free(p);                                                                          \
+    }                                                                                        \
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));                   \
+  }                                                                                          \
+  BENCHMARK_CAPTURE(BM_allocate_1D_##t, small, kSmall);                                      \
+  BENCHMARK_CAPTURE(BM_anchor_calloc_##t, small, kSmall);                                    \
+  BENCHMARK_CAPTURE(BM_allocate_1D_##t, large, kLarge);                                      \
+  BENCHMARK_CAPTURE(BM_anchor_calloc_##t, large, kLarge);                                    \
+                                                                                             \
+  void BM_allocate_3D_##t(benchmark::State& state) {                                         \
+    const uint64_t z = bkbench::Scaled(kRow);                                                \
+    for (auto _ : state) {                                                                   \
+      T*** p = allocate_3D_##t(kPlanes, kRows, z);                                           \
+      benchmark::DoNotOptimize(p);                                                           \
+      if (p == nullptr) {                                                                    \
+        state.SkipWithError("allocate_3D failed");                                           \
+        break;                                                                               \
+      }                                                                                      \
+      deallocate_3D_##t(p, kPlanes, kRows);                                                  \
+    }                                                                                        \
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPlanes * kRows * z)); \
+  }                                                                                          \
+  /* The same blocks: a plane table, a row table per plane, zeroed rows. */                  \
+  void BM_anchor_malloc_memset_3D_##t(benchmark::State& state) {                             \
+    const uint64_t z = bkbench::Scaled(kRow);                                                \
+    for (auto _ : state) {                                                                   \
+      T*** p = static_cast<T***>(std::malloc(kPlanes * sizeof(T**)));                        \
+      for (uint64_t i = 0; i < kPlanes; ++i) {                                               \
+        p[i] = static_cast<T**>(std::malloc(kRows * sizeof(T*)));                            \
+        for (uint64_t j = 0; j < kRows; ++j) {                                               \
+          p[i][j] = static_cast<T*>(std::malloc(z * sizeof(T)));                             \
+          std::memset(p[i][j], 0, z * sizeof(T));                                            \
+        }                                                                                    \
+      }                                                                                      \
+      benchmark::DoNotOptimize(p);                                                           \
+      benchmark::ClobberMemory();                                                            \
+      for (uint64_t i = 0; i < kPlanes; ++i)                                                 \
+        for (uint64_t j = 0; j < kRows; ++j) std::free(p[i][j]);                             \
+      for (uint64_t i = 0; i < kPlanes; ++i) std::free(p[i]);                                \
+      std::free(p);                                                                          \
+    }                                                                                        \
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPlanes * kRows * z)); \
+  }                                                                                          \
+  BENCHMARK(BM_allocate_3D_##t);                                                             \
   BENCHMARK(BM_anchor_malloc_memset_3D_##t);
 
 BK_ALLOCATE_BENCH(c, char)
@@ -106,10 +104,18 @@ const std::vector<double>& Doubles() {
       const uint64_t r = rng.next();
       const double unit = static_cast<double>(r >> 11) * 0x1p-53;  // [0, 1)
       switch (r & 3) {
-        case 0: d[i] = unit; break;
-        case 1: d[i] = -unit * 1000.0; break;
-        case 2: d[i] = unit * 1e6; break;
-        default: d[i] = static_cast<double>(static_cast<int32_t>(r >> 32)); break;
+        case 0:
+          d[i] = unit;
+          break;
+        case 1:
+          d[i] = -unit * 1000.0;
+          break;
+        case 2:
+          d[i] = unit * 1e6;
+          break;
+        default:
+          d[i] = static_cast<double>(static_cast<int32_t>(r >> 32));
+          break;
       }
     }
     return d;

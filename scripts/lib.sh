@@ -27,7 +27,7 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind clang-format-14 python3)
 
 configure() {  # configure BUILD_DIR [cmake args...]
   local dir=$1; shift

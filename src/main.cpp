@@ -2,8 +2,8 @@
 // and prints the result after a newline. Failures go to logger.txt.
 #include <cinttypes>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 #include "basekit/crypt.h"
 #include "basekit/logger.h"

@@ -97,7 +97,8 @@ TEST_F(DictionnaryTest, DestroySkipsNullMembers) {
   bktest::FaultWindow w;
   t_dictionnary* d = dictionnary_create();
   ASSERT_NE(d, nullptr);
-  for (auto* t_dictionnary::*member : {&t_dictionnary::numeric, &t_dictionnary::hexa, &t_dictionnary::asciie}) {
+  for (auto* t_dictionnary::*member :
+       {&t_dictionnary::numeric, &t_dictionnary::hexa, &t_dictionnary::asciie}) {
     destroy_1D_c(d->*member);
     d->*member = nullptr;
   }
@@ -126,7 +127,8 @@ TEST_F(DictionnaryTest, FailedBuildIsUndoneWhole) {
       dictionnary_destroy(d);
       return;
     }
-    SCOPED_TRACE(testing::Message() << "allocation " << w.fail_at() << (w.persistent() ? " persistent" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << "allocation " << w.fail_at() << (w.persistent() ? " persistent" : ""));
     EXPECT_EQ(d, nullptr);
     const long k = w.fail_at();
     std::string want;

@@ -20,7 +20,8 @@ TEST_F(LoggerTest, LineCarriesErrnoTextAndLeavesErrno) {
   EXPECT_EQ(errno, ENOENT);
   errno = EACCES;
   basekit::log_errno("str :: str_extract :: %s");
-  EXPECT_EQ(Log(), Line("crypt::bit_add -> %s\n", ENOENT) + Line("str :: str_extract :: %s", EACCES));
+  EXPECT_EQ(Log(),
+            Line("crypt::bit_add -> %s\n", ENOENT) + Line("str :: str_extract :: %s", EACCES));
 }
 
 TEST_F(LoggerTest, OnTruncatesAnOldLog) {

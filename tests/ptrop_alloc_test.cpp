@@ -345,8 +345,8 @@ TYPED_TEST(PtropAlloc, RefusedCounts) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->da, nullptr);
   EXPECT_EQ(s->x, 0u);
-  EXPECT_EQ(this->Log(), Line("allocate", "allocate", 1, t, ENOMEM) +
-                            Line("create_da", "create", 1, t, ENOMEM));
+  EXPECT_EQ(this->Log(),
+            Line("allocate", "allocate", 1, t, ENOMEM) + Line("create_da", "create", 1, t, ENOMEM));
   this->ClearLog();
   this->PresetErrno();
   A::destroy1(s);

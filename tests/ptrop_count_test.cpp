@@ -72,14 +72,46 @@ std::vector<long double> Counts() {
   using L = std::numeric_limits<long double>;
   const uint64_t max = PTRDIFF_MAX / sizeof(T);
   const long double lmax = static_cast<long double>(max);
-  std::vector<long double> v = {
-      0.0L, -0.0L, 1.0L, -1.0L, 0.5L, -0.5L, 1.5L, 2.0L, 3.0L, 1000.0L, 4096.0L, 1e-300L,
-      L::denorm_min(), -L::denorm_min(), L::min(), L::max(), -L::max(), L::epsilon(),
-      L::infinity(), -L::infinity(), L::quiet_NaN(), -L::quiet_NaN(), L::signaling_NaN(),
-      0x1p53L + 1, 0x1p53L + 0.5L, 0x1p62L, 0x1p63L - 1, 0x1p63L, 0x1p64L - 1, 0x1p64L,
-      0x1p64L + 0x1p12L, lmax, lmax - 1, lmax + 1, lmax - 0.5L, lmax + 0.5L,
-      std::nextafter(lmax, 0.0L), std::nextafter(lmax, L::infinity()),
-      std::nextafter(1.0L, 0.0L), std::nextafter(1.0L, 2.0L)};
+  std::vector<long double> v = {0.0L,
+                                -0.0L,
+                                1.0L,
+                                -1.0L,
+                                0.5L,
+                                -0.5L,
+                                1.5L,
+                                2.0L,
+                                3.0L,
+                                1000.0L,
+                                4096.0L,
+                                1e-300L,
+                                L::denorm_min(),
+                                -L::denorm_min(),
+                                L::min(),
+                                L::max(),
+                                -L::max(),
+                                L::epsilon(),
+                                L::infinity(),
+                                -L::infinity(),
+                                L::quiet_NaN(),
+                                -L::quiet_NaN(),
+                                L::signaling_NaN(),
+                                0x1p53L + 1,
+                                0x1p53L + 0.5L,
+                                0x1p62L,
+                                0x1p63L - 1,
+                                0x1p63L,
+                                0x1p64L - 1,
+                                0x1p64L,
+                                0x1p64L + 0x1p12L,
+                                lmax,
+                                lmax - 1,
+                                lmax + 1,
+                                lmax - 0.5L,
+                                lmax + 0.5L,
+                                std::nextafter(lmax, 0.0L),
+                                std::nextafter(lmax, L::infinity()),
+                                std::nextafter(1.0L, 0.0L),
+                                std::nextafter(1.0L, 2.0L)};
   // Encodings that the x87 rejects or reads in its own way: pseudo-denormal,
   // unnormals, pseudo-infinity, pseudo-NaN, with either sign.
   for (uint16_t sign : {0, 0x8000}) {
@@ -128,8 +160,8 @@ TYPED_TEST(PtropCount, CountIsReadAsTheWholeNumberItHolds) {
     uint16_t se;
     uint64_t m;
     ToBits(n, &se, &m);
-    SCOPED_TRACE(testing::Message() << std::hex << "sign+exponent 0x" << se << " significand 0x"
-                                    << m);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << "sign+exponent 0x" << se << " significand 0x" << m);
     uint64_t count = 0;
     const Outcome outcome = Reference<T>(n, &count);
     const bool accepted = outcome == kAllocated;

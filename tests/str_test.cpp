@@ -1,9 +1,9 @@
 #include "basekit/str.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -21,8 +21,12 @@ class StrTest : public bktest::LogTest {};
 // Independent predicates: membership in the spelled-out sets.
 const std::string kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const std::string kDigitChars = "0123456789";
-bool RefLetter(int code) { return code != 0 && kLetters.find(static_cast<char>(code)) != std::string::npos; }
-bool RefDigit(int code) { return code != 0 && kDigitChars.find(static_cast<char>(code)) != std::string::npos; }
+bool RefLetter(int code) {
+  return code != 0 && kLetters.find(static_cast<char>(code)) != std::string::npos;
+}
+bool RefDigit(int code) {
+  return code != 0 && kDigitChars.find(static_cast<char>(code)) != std::string::npos;
+}
 
 // Takes over a text from the library and releases it.
 std::string Take(char* s) {
@@ -48,7 +52,8 @@ TEST(StrClassify, EveryByteAgainstAnIndependentPredicate) {
     const char c = static_cast<char>(code);
     EXPECT_EQ(is_alpha(c), RefLetter(code) ? 1u : 0u);
     EXPECT_EQ(is_numeric(c), RefDigit(code) ? 1u : 0u);
-    EXPECT_EQ(is_in_list(c, "a0Z\x7f\x80\xff"), std::string("a0Z\x7f\x80\xff").find(c) != std::string::npos && code != 0 ? 1u : 0u);
+    EXPECT_EQ(is_in_list(c, "a0Z\x7f\x80\xff"),
+              std::string("a0Z\x7f\x80\xff").find(c) != std::string::npos && code != 0 ? 1u : 0u);
     if (code == 0) continue;
     // One character among 100 letters (digits), inside a block and in the tail.
     for (const std::size_t at : {0u, 63u, 64u, 99u}) {
@@ -185,11 +190,17 @@ TEST_F(StrTest, AllocationFailuresGiveNullAndTheirLines) {
     std::string log;
   } cases[] = {
       {"str_copy", [](std::string& x, std::string&) { return str_copy(x.c_str()); }, alloc},
-      {"str_copy_tab", [](std::string& x, std::string&) { return str_copy_tab(x.c_str(), 2); }, copy_array},
-      {"str_concat", [](std::string& x, std::string& y) { return str_concat(x.data(), y.data()); }, alloc},
-      {"str_concat_const", [](std::string& x, std::string& y) { return str_concat_const(x.c_str(), y.c_str()); }, alloc},
-      {"str_extract", [](std::string&, std::string&) { return str_extract("x(abc)y", '(', ')'); }, alloc + extract},
-      {"str_extract empty", [](std::string&, std::string&) { return str_extract("none", '(', ')'); }, alloc + extract},
+      {"str_copy_tab", [](std::string& x, std::string&) { return str_copy_tab(x.c_str(), 2); },
+       copy_array},
+      {"str_concat", [](std::string& x, std::string& y) { return str_concat(x.data(), y.data()); },
+       alloc},
+      {"str_concat_const",
+       [](std::string& x, std::string& y) { return str_concat_const(x.c_str(), y.c_str()); },
+       alloc},
+      {"str_extract", [](std::string&, std::string&) { return str_extract("x(abc)y", '(', ')'); },
+       alloc + extract},
+      {"str_extract empty",
+       [](std::string&, std::string&) { return str_extract("none", '(', ')'); }, alloc + extract},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,9 +223,19 @@ TEST(StrSearch, EdgeCases) {
     const char* pattern;
     uint64_t found;
   } cases[] = {
-      {"", "", 0},      {"abc", "", 0},     {"", "a", 0},         {"ab", "abc", 0},
-      {"abc", "abc", 1}, {"xab", "ab", 1},  {"ababac", "abac", 1}, {"aaab", "aab", 1},
-      {"abcabd", "abd", 1}, {"abcab", "abd", 0}, {"a\xff" "b", "\xff", 1},
+      {"", "", 0},
+      {"abc", "", 0},
+      {"", "a", 0},
+      {"ab", "abc", 0},
+      {"abc", "abc", 1},
+      {"xab", "ab", 1},
+      {"ababac", "abac", 1},
+      {"aaab", "aab", 1},
+      {"abcabd", "abd", 1},
+      {"abcab", "abd", 0},
+      {"a\xff"
+       "b",
+       "\xff", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.s) + " / " + c.pattern);
@@ -248,18 +269,18 @@ TEST_F(StrTest, ExtractCases) {
     char end;
     const char* want;
   } cases[] = {
-      {"abc", '(', ')', ""},           // no start
-      {"a()b", '(', ')', ""},          // end right after start
-      {"abc(", '(', ')', ""},          // start is the last character
+      {"abc", '(', ')', ""},   // no start
+      {"a()b", '(', ')', ""},  // end right after start
+      {"abc(", '(', ')', ""},  // start is the last character
       {"", '(', ')', ""},
       {"x(abc)y", '(', ')', "abc"},
-      {"x(abc", '(', ')', "abc"},      // no end: up to the end of the text
+      {"x(abc", '(', ')', "abc"},         // no end: up to the end of the text
       {")x(a(b((c)d)", '(', ')', "abc"},  // end before start passed over; repeated starts left out
       {"((((", '(', ')', ""},
-      {"a|bc|d|e", '|', '|', "bc"},    // start equal to end
+      {"a|bc|d|e", '|', '|', "bc"},  // start equal to end
       {"a||b", '|', '|', ""},
-      {"abc", '\0', 'c', ""},          // zero start never matches
-      {"a(bc)d", '(', '\0', "bc)d"},   // zero end never stops
+      {"abc", '\0', 'c', ""},         // zero start never matches
+      {"a(bc)d", '(', '\0', "bc)d"},  // zero end never stops
       {"a(b(c", '(', '\0', "bc"},
   };
   for (const auto& c : cases) {
@@ -295,8 +316,9 @@ t_1Dc* Make(uint64_t x, char fill) {
 std::string Bytes(const t_1Dc* d) { return std::string(d->da, d->x); }
 
 std::string Refusal(const char* routine, const std::string& shown, uint64_t length, uint64_t x) {
-  return std::string("str::") + routine + " -> you want to copy \"" + shown + "\" which its length is " +
-         std::to_string(length) + " but destination's max length is " + std::to_string(x) + "\n";
+  return std::string("str::") + routine + " -> you want to copy \"" + shown +
+         "\" which its length is " + std::to_string(length) + " but destination's max length is " +
+         std::to_string(x) + "\n";
 }
 
 TEST_F(StrTest, StrdaCopyAndConcat) {
@@ -435,7 +457,8 @@ TEST_F(StrTest, StrdaReplaceNullArgumentLines) {
   strda_replace_tab(nullptr, "a", 1);
   PresetErrno();
   strda_replace_tab(d, nullptr, 1);
-  EXPECT_EQ(Log(), Line("str::strda_replace -> %s", preset) + Line("str::strda_replace -> %s", preset) +
+  EXPECT_EQ(Log(), Line("str::strda_replace -> %s", preset) +
+                       Line("str::strda_replace -> %s", preset) +
                        Line("str :: str_replace_tab :: %s", preset) +
                        Line("str :: str_replace_tab :: %s", preset));
   EXPECT_EQ(Bytes(d), "zzzz");

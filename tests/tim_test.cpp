@@ -59,16 +59,21 @@ Fields Split(int64_t x) {
   int64_t r = x - y * kYear;
   const int64_t mon = r / kMonth;
   r -= mon * kMonth;
-  return {double(y), double(mon), double(r / 86400), double(r % 86400 / 3600),
-          double(r % 3600 / 60), double(r % 60)};
+  return {double(y),
+          double(mon),
+          double(r / 86400),
+          double(r % 86400 / 3600),
+          double(r % 3600 / 60),
+          double(r % 60)};
 }
 
 // The box for these quantities, from the formats of its lines.
 std::string Box(const Fields& v) {
-  static const char* const kRows[] = {
-      "\n| %10.0f year(s)   |", "\n| %10.0f month(s)  |", "\n| %10.0f day(s)    |",
-      "\n| %10.0f hour(s)   |", "\n| %10.0f minute(s) |", "\n| %10.0f second(s) |"};
-  std::string out = "\n+----------------------+\n|         TIME         |\n+----------------------+";
+  static const char* const kRows[] = {"\n| %10.0f year(s)   |", "\n| %10.0f month(s)  |",
+                                      "\n| %10.0f day(s)    |", "\n| %10.0f hour(s)   |",
+                                      "\n| %10.0f minute(s) |", "\n| %10.0f second(s) |"};
+  std::string out =
+      "\n+----------------------+\n|         TIME         |\n+----------------------+";
   for (int i = 0; i < 6; ++i) {
     char buf[512];
     std::snprintf(buf, sizeof buf, kRows[i], v[i]);
@@ -113,7 +118,7 @@ TEST_F(TimTest, SplitsSeconds) {
       {300 * kDaySeconds + 100 * kDaySeconds, {1, 1, 5, 0, 0, 0}},
       {-1, {-1, 12, 4, 23, 59, 59}},
       {-0.5, {-1, 12, 4, 23, 59, 59}},
-      {-1e-10, {-1, 12, 4, 23, 59, 59}},  // x + 31536000 rounds to a whole year
+      {-1e-10, {-1, 12, 4, 23, 59, 59}},   // x + 31536000 rounds to a whole year
       {-5e-324, {-1, 12, 4, 23, 59, 59}},  // x / 31536000 underflows to -0
       {-31536000, {-1, 0, 0, 0, 0, 0}},
       {double(kMax), {285616414, 8, 24, 7, 36, 31}},

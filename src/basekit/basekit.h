@@ -2,13 +2,13 @@
 #ifndef BASEKIT_BASEKIT_H_
 #define BASEKIT_BASEKIT_H_
 
-#include "basekit/logger.h"
 #include "basekit/crypt.h"
-#include "basekit/ptrop.h"
-#include "basekit/str.h"
 #include "basekit/dictionnary.h"
 #include "basekit/file.h"
 #include "basekit/io.h"
+#include "basekit/logger.h"
+#include "basekit/ptrop.h"
+#include "basekit/str.h"
 #include "basekit/tim.h"
 
 #endif /* BASEKIT_BASEKIT_H_ */

@@ -12,7 +12,7 @@ namespace basekit {
 // Writes fmt with its own arguments to the log in one formatted write.
 // errno is left as it was. Dropped while the log is not open.
 [[gnu::visibility("hidden"), gnu::format(printf, 1, 2)]] void log_line(const char* fmt,
-                                                                    ...) noexcept;
+                                                                       ...) noexcept;
 
 }  // namespace basekit
 

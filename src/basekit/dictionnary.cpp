@@ -13,7 +13,7 @@ constexpr char kDigits[] = "0123456789";
 constexpr char kHexLetters[] = "ABCDEF";
 
 // The sets in the order they are built and released.
-t_1Dc* t_dictionnary::* const kOrder[] = {
+t_1Dc* t_dictionnary::*const kOrder[] = {
     &t_dictionnary::numeric,       &t_dictionnary::alpha,         &t_dictionnary::ALPHA,
     &t_dictionnary::Alpha,         &t_dictionnary::alpha_numeric, &t_dictionnary::ALPHA_numeric,
     &t_dictionnary::Alpha_numeric, &t_dictionnary::hexa_alpha,    &t_dictionnary::hexa_numeric,
@@ -72,9 +72,9 @@ extern "C" t_dictionnary* dictionnary_initialize(t_dictionnary* d) {
     return nullptr;
   }
 
-  const char* const text[kTextSets] = {kDigits,      kLower,         kUpper,      src[kAlpha],
-                                       src[kAlphaNum], src[kALPHANum], src[kAlphaAllNum],
-                                       kHexLetters,  src[kHexNum],   src[kHexa]};
+  const char* const text[kTextSets] = {
+      kDigits,           kLower,      kUpper,       src[kAlpha], src[kAlphaNum], src[kALPHANum],
+      src[kAlphaAllNum], kHexLetters, src[kHexNum], src[kHexa]};
   for (int i = 0; i < kSets; ++i) {
     const uint64_t x = i < kTextSets ? str_length(text[i]) + 1 : (i == kTextSets ? 129 : 257);
     t_1Dc* set = d->*kOrder[i] = create_1D_c(x);
@@ -101,7 +101,7 @@ extern "C" void dictionnary_destroy(t_dictionnary* d) {
     basekit::log_errno("dictionnary::dictionnary_destroy -> %s\n");
     return;
   }
-  for (t_1Dc* t_dictionnary::* member : kOrder) {
+  for (t_1Dc* t_dictionnary::*member : kOrder) {
     if (d->*member != nullptr) destroy_1D_c(d->*member);
     d->*member = nullptr;
   }

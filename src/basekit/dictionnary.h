@@ -27,18 +27,18 @@
 BASEKIT_BEGIN_DECLS
 
 typedef struct t_dictionnary {
-  t_1Dc* numeric;        /* "0123456789"                         x = 11  */
-  t_1Dc* alpha;          /* a-z                                  x = 27  */
-  t_1Dc* ALPHA;          /* A-Z                                  x = 27  */
-  t_1Dc* Alpha;          /* a-z then A-Z                         x = 53  */
-  t_1Dc* alpha_numeric;  /* a-z then 0-9                         x = 37  */
-  t_1Dc* ALPHA_numeric;  /* A-Z then 0-9                         x = 37  */
-  t_1Dc* Alpha_numeric;  /* a-z, A-Z, then 0-9                   x = 63  */
-  t_1Dc* hexa_numeric;   /* 0-9                                  x = 11  */
-  t_1Dc* hexa_alpha;     /* "ABCDEF"                             x = 7   */
-  t_1Dc* hexa;           /* "ABCDEF" then 0-9, letters first     x = 17  */
-  t_1Dc* ascii;          /* codes 0-127 by position              x = 129 */
-  t_1Dc* asciie;         /* codes 0-255 by position              x = 257 */
+  t_1Dc* numeric;       /* "0123456789"                         x = 11  */
+  t_1Dc* alpha;         /* a-z                                  x = 27  */
+  t_1Dc* ALPHA;         /* A-Z                                  x = 27  */
+  t_1Dc* Alpha;         /* a-z then A-Z                         x = 53  */
+  t_1Dc* alpha_numeric; /* a-z then 0-9                         x = 37  */
+  t_1Dc* ALPHA_numeric; /* A-Z then 0-9                         x = 37  */
+  t_1Dc* Alpha_numeric; /* a-z, A-Z, then 0-9                   x = 63  */
+  t_1Dc* hexa_numeric;  /* 0-9                                  x = 11  */
+  t_1Dc* hexa_alpha;    /* "ABCDEF"                             x = 7   */
+  t_1Dc* hexa;          /* "ABCDEF" then 0-9, letters first     x = 17  */
+  t_1Dc* ascii;         /* codes 0-127 by position              x = 129 */
+  t_1Dc* asciie;        /* codes 0-255 by position              x = 257 */
 } t_dictionnary;
 
 /* A new complete record, or null when any part of it cannot be allocated

@@ -1,7 +1,6 @@
 #include "basekit/ptrop.h"
 
 #include <cerrno>
-
 #include <cfloat>
 #include <charconv>
 #include <cmath>

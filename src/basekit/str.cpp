@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cinttypes>
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -215,9 +215,10 @@ extern "C" void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length) {
     return;
   }
   if (!(S_length < s->x)) {
-    basekit::log_line("str::strda_replace_tab -> you want to copy \"%.*s\" which its length is %" PRIu64
-                      " but destination's max length is %" PRIu64 "\n",
-                      precision(S_length), S, S_length, s->x);
+    basekit::log_line(
+        "str::strda_replace_tab -> you want to copy \"%.*s\" which its length is %" PRIu64
+        " but destination's max length is %" PRIu64 "\n",
+        precision(S_length), S, S_length, s->x);
     return;
   }
   if (S_length != 0) std::memcpy(s->da, S, S_length);

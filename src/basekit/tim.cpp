@@ -103,10 +103,10 @@ void time_format(double x, t_time* t) {
   *t->mon = std::floor((x - kYear * *t->yea) / kMonth);
   *t->day = std::floor((x - kYear * *t->yea - kMonth * *t->mon) / kDay);
   *t->hou = std::floor((x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day) / kHour);
-  *t->min = std::floor(
-      (x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day - kHour * *t->hou) / kMinute);
-  *t->sec = std::floor(x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day -
-                       kHour * *t->hou - kMinute * *t->min);
+  *t->min = std::floor((x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day - kHour * *t->hou) /
+                       kMinute);
+  *t->sec = std::floor(x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day - kHour * *t->hou -
+                       kMinute * *t->min);
 }
 
 double time_second(const t_time* t) {
@@ -114,8 +114,8 @@ double time_second(const t_time* t) {
     basekit::log_errno("tim::time_second -> %s\n");
     return -1;
   }
-  return kYear * *t->yea + kMonth * *t->mon + kDay * *t->day + kHour * *t->hou +
-         kMinute * *t->min + *t->sec;
+  return kYear * *t->yea + kMonth * *t->mon + kDay * *t->day + kHour * *t->hou + kMinute * *t->min +
+         *t->sec;
 }
 
 t_time* time_add(const t_time* t1, const t_time* t2) { return combine(t1, t2, false); }

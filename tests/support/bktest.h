@@ -57,10 +57,10 @@ bool FaultInjectionAvailable();
 // Returns the number of allocation sites (the allocations of the clean run).
 int SweepAllocations(const std::function<void(FaultWindow& w)>& body);
 
-#define BKTEST_REQUIRE_FAULT_INJECTION()                                           \
-  do {                                                                             \
-    if (!::bktest::FaultInjectionAvailable())                                      \
-      GTEST_SKIP() << "allocation hooks do not reach the library in this build";   \
+#define BKTEST_REQUIRE_FAULT_INJECTION()                                         \
+  do {                                                                           \
+    if (!::bktest::FaultInjectionAvailable())                                    \
+      GTEST_SKIP() << "allocation hooks do not reach the library in this build"; \
   } while (0)
 
 // ---- standard output --------------------------------------------------------

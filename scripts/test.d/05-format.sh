@@ -1,0 +1,2 @@
+step "source layout (clang-format-14)"
+quiet scripts/format --check
