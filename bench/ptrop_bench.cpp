@@ -123,39 +123,38 @@ const std::vector<double>& Doubles() {
   return v;
 }
 
-void BM_display_1D_d(benchmark::State& state) {
-  const std::vector<double>& v = Doubles();
-  bkbench::StdoutToFile out("display_1D_d.txt");
+// Times list(), which writes `items` elements to stdout, redirected into
+// `file`; the file is emptied between iterations, outside the timing.
+template <class List>
+void ListingLoop(benchmark::State& state, const char* file, uint64_t items, List list) {
+  bkbench::StdoutToFile out(file);
   if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
   uint64_t written = 0;
   for (auto _ : state) {
-    display_1D_d(v.data(), v.size(), kTitle);
+    list();
     written = out.Flush();
     state.PauseTiming();
     out.Rewind();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(v.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(items));
   state.counters["out_bytes"] = static_cast<double>(written);
+}
+
+void BM_display_1D_d(benchmark::State& state) {
+  const std::vector<double>& v = Doubles();
+  ListingLoop(state, "display_1D_d.txt", v.size(),
+              [&] { display_1D_d(v.data(), v.size(), kTitle); });
 }
 BENCHMARK(BM_display_1D_d)->Unit(benchmark::kMillisecond);
 
 void BM_anchor_printf_1D_d(benchmark::State& state) {
   const std::vector<double>& v = Doubles();
-  bkbench::StdoutToFile out("printf_1D_d.txt");
-  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
-  uint64_t written = 0;
-  for (auto _ : state) {
+  ListingLoop(state, "printf_1D_d.txt", v.size(), [&] {
     std::printf("-----------------%s-----------------\n", kTitle);
     for (size_t i = 0; i < v.size(); ++i)
       std::printf("p[%llu]=%f\n", static_cast<unsigned long long>(i), v[i]);
-    written = out.Flush();
-    state.PauseTiming();
-    out.Rewind();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(v.size()));
-  state.counters["out_bytes"] = static_cast<double>(written);
+  });
 }
 BENCHMARK(BM_anchor_printf_1D_d)->Unit(benchmark::kMillisecond);
 
@@ -180,40 +179,20 @@ t_2Di* Ints() {
 void BM_displayda_2D_i(benchmark::State& state) {
   const t_2Di* s = Ints();
   if (s == nullptr) return state.SkipWithError("create_2D_i failed");
-  bkbench::StdoutToFile out("displayda_2D_i.txt");
-  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
-  uint64_t written = 0;
-  for (auto _ : state) {
-    displayda_2D_i(s, kTitle);
-    written = out.Flush();
-    state.PauseTiming();
-    out.Rewind();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s->x * s->y));
-  state.counters["out_bytes"] = static_cast<double>(written);
+  ListingLoop(state, "displayda_2D_i.txt", s->x * s->y, [&] { displayda_2D_i(s, kTitle); });
 }
 BENCHMARK(BM_displayda_2D_i)->Unit(benchmark::kMillisecond);
 
 void BM_anchor_printf_2D_i(benchmark::State& state) {
   const t_2Di* s = Ints();
   if (s == nullptr) return state.SkipWithError("create_2D_i failed");
-  bkbench::StdoutToFile out("printf_2D_i.txt");
-  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
-  uint64_t written = 0;
-  for (auto _ : state) {
+  ListingLoop(state, "printf_2D_i.txt", s->x * s->y, [&] {
     std::printf("-----------------%s-----------------\n", kTitle);
     for (uint64_t i = 0; i < s->x; ++i)
       for (uint64_t j = 0; j < s->y; ++j)
         std::printf("da[%llu][%llu]=%d\n", static_cast<unsigned long long>(i),
                     static_cast<unsigned long long>(j), s->da[i][j]);
-    written = out.Flush();
-    state.PauseTiming();
-    out.Rewind();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s->x * s->y));
-  state.counters["out_bytes"] = static_cast<double>(written);
+  });
 }
 BENCHMARK(BM_anchor_printf_2D_i)->Unit(benchmark::kMillisecond);
 

@@ -329,12 +329,21 @@ extern "C" t_binw* binw_create_empty(void) {
   return r;
 }
 
-extern "C" t_binw* binw_create(uint64_t x) {
+namespace {
+
+// A new empty word for a routine that fills it; when the record cannot be
+// made, that routine's line follows the one of binw_create_empty.
+t_binw* new_word(const char* line) {
   t_binw* r = binw_create_empty();
-  if (r == nullptr) {
-    log_errno("crypt::binw_create -> %s\n");
-    return nullptr;
-  }
+  if (r == nullptr) log_errno(line);
+  return r;
+}
+
+}  // namespace
+
+extern "C" t_binw* binw_create(uint64_t x) {
+  t_binw* r = new_word("crypt::binw_create -> %s\n");
+  if (r == nullptr) return nullptr;
   r->v = bit_create(x);
   if (r->v == nullptr) {
     binw_destroy(r);
@@ -345,11 +354,8 @@ extern "C" t_binw* binw_create(uint64_t x) {
 }
 
 extern "C" t_binw* binw_create_random(uint64_t x) {
-  t_binw* r = binw_create_empty();
-  if (r == nullptr) {
-    log_errno("crypt::binw_create_random -> %s\n");
-    return nullptr;
-  }
+  t_binw* r = new_word("crypt::binw_create_random -> %s\n");
+  if (r == nullptr) return nullptr;
   r->v = bit_create_random(x);
   r->l = x;
   return r;
@@ -378,11 +384,8 @@ extern "C" t_binw* binw_z_fill(const t_binw* b, uint64_t offset) {
     log_errno("crypt::binw_z_fill -> %s\n");
     return nullptr;
   }
-  t_binw* r = binw_create_empty();
-  if (r == nullptr) {
-    log_errno("crypt::binw_z_fill -> %s\n");
-    return nullptr;
-  }
+  t_binw* r = new_word("crypt::binw_z_fill -> %s\n");
+  if (r == nullptr) return nullptr;
   r->v = bit_z_fill(b->v, b->l, offset);
   r->l = b->l;
   return r;
@@ -393,11 +396,8 @@ extern "C" t_binw* binw_add(const t_binw* a, const t_binw* b) {
     log_errno("crypt::binw_add -> %s\n");
     return nullptr;
   }
-  t_binw* r = binw_create_empty();
-  if (r == nullptr) {
-    log_errno("crypt::binw_add -> %s\n");
-    return nullptr;
-  }
+  t_binw* r = new_word("crypt::binw_add -> %s\n");
+  if (r == nullptr) return nullptr;
   r->v = bit_add(a->v, a->l, b->v, b->l);
   r->l = cmp_ui(a->l, b->l) == -1 ? b->l : a->l;
   return r;
@@ -408,11 +408,8 @@ extern "C" t_binw* binw_not(const t_binw* b) {
     log_errno("crypt::binw_not -> %s\n");
     return nullptr;
   }
-  t_binw* r = binw_create_empty();
-  if (r == nullptr) {
-    log_errno("crypt::binw_not -> %s\n");
-    return nullptr;
-  }
+  t_binw* r = new_word("crypt::binw_not -> %s\n");
+  if (r == nullptr) return nullptr;
   r->v = bit_not(b->v, b->l);
   r->l = b->l;
   return r;
@@ -443,11 +440,8 @@ extern "C" t_binw* binw_1_complement(const t_binw* b) {
 }
 
 extern "C" t_binw* dec_to_binw(int64_t x) {
-  t_binw* r = binw_create_empty();
-  if (r == nullptr) {
-    log_errno("crypt::dec_to_binw -> %s\n");
-    return nullptr;
-  }
+  t_binw* r = new_word("crypt::dec_to_binw -> %s\n");
+  if (r == nullptr) return nullptr;
   uint64_t count = 0;
   r->v = dec_to_bin(x, &count);
   r->l = count;
@@ -455,11 +449,8 @@ extern "C" t_binw* dec_to_binw(int64_t x) {
 }
 
 extern "C" t_binw* str_to_binw(const char* s, uint64_t s_length) {
-  t_binw* r = binw_create_empty();
-  if (r == nullptr) {
-    log_errno("crypt::str_to_binw -> %s\n");
-    return nullptr;
-  }
+  t_binw* r = new_word("crypt::str_to_binw -> %s\n");
+  if (r == nullptr) return nullptr;
   uint64_t count = 0;
   r->v = str_to_bin(s, s_length, &count);
   r->l = count;
