@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "basekit/diag.h"
+#include "basekit/internal/diag.h"
 #include "bktest.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "basekit/diag.h"
-#include "basekit/pages.h"
+#include "basekit/internal/diag.h"
+#include "basekit/internal/pages.h"
 
 const int16_t BIT = 64;
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "basekit/diag.h"
+#include "basekit/internal/diag.h"
 #include "basekit/str.h"
 
 namespace {

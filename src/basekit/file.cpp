@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "basekit/diag.h"
-#include "basekit/pages.h"
+#include "basekit/internal/diag.h"
+#include "basekit/internal/pages.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 

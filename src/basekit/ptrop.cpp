@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "basekit/diag.h"
+#include "basekit/internal/diag.h"
 
 namespace {
 

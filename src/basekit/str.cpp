@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "basekit/diag.h"
+#include "basekit/internal/diag.h"
 
 namespace {
 

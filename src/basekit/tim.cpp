@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "basekit/diag.h"
+#include "basekit/internal/diag.h"
 #include "basekit/ptrop.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "basekit/pages.h"
+#include "basekit/internal/pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "basekit/diag.h"
+#include "basekit/internal/diag.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 // Internal: a page hint for large blocks about to be filled. Not installed.
-#ifndef BASEKIT_PAGES_H_
-#define BASEKIT_PAGES_H_
+#ifndef BASEKIT_INTERNAL_PAGES_H_
+#define BASEKIT_INTERNAL_PAGES_H_
 
 #include <cstddef>
 
@@ -14,4 +14,4 @@ namespace basekit {
 
 }  // namespace basekit
 
-#endif  // BASEKIT_PAGES_H_
+#endif  // BASEKIT_INTERNAL_PAGES_H_

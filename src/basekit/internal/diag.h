@@ -1,6 +1,6 @@
 // Internal: the one writer of diagnostic lines. Not installed.
-#ifndef BASEKIT_DIAG_H_
-#define BASEKIT_DIAG_H_
+#ifndef BASEKIT_INTERNAL_DIAG_H_
+#define BASEKIT_INTERNAL_DIAG_H_
 
 namespace basekit {
 
@@ -16,4 +16,4 @@ namespace basekit {
 
 }  // namespace basekit
 
-#endif  // BASEKIT_DIAG_H_
+#endif  // BASEKIT_INTERNAL_DIAG_H_
