@@ -181,7 +181,7 @@ def main():
     # How many paths file_length and wc -c take in one process.
     path40 = files["lines40"][0]
     one = clock(tools["file_length"] + [path40]) - clock(tools["file_length"] + [empty])
-    repeat = int(min(1000, max(1, args.budget / max(one, 1e-6))))
+    repeat = int(min(5000, max(1, args.budget / max(one, 1e-6))))
 
     def shown(cmd, n=1):
         words = ["bk_count" if w == prog else
