@@ -7,7 +7,16 @@ Naming convention of the suite: a routine's benchmark is BM_<routine>[/<case>],
 an anchor's BM_anchor_<what>[/<case>]; the table below says which anchor goes
 with which routine and what the target is.
 
-usage: report.py RESULTS.json [--markdown FILE --command CMD] [--require-all]
+The whole-process rows (WHOLE, MEMORY below) come from the file that
+bench/whole.py writes; families named <benchmark>/scale/<bytes> give a table
+of time per byte against size. With --markdown the report goes to
+docs/benchmarks.md, and --readme rewrites the README's copy of its table
+block (between the bench-table markers) in the same call; --check verifies
+that the two blocks are the same.
+
+usage: report.py RESULTS.json [--whole WHOLE.json | --whole-skipped WHY]
+                 [--markdown FILE [--readme README.md] --command CMD] [--require-all]
+       report.py --check README.md docs/benchmarks.md
 """
 
 import argparse

@@ -150,9 +150,7 @@ def main():
         "lines4096": (os.path.join(args.dir, "lines4096-%d.txt" % size), 4096),
     }
     empty = os.path.join(args.dir, "empty.txt")
-    open(empty, "a").close()
-    if os.path.getsize(empty) != 0:
-        open(empty, "w").close()
+    open(empty, "w").close()
     for path, line in files.values():
         make_file(path, size, line)
 
@@ -227,7 +225,7 @@ def main():
                  net=s["median"] - s0["median"], bytes=nbytes, repeat=n)
         timings[key] = s
 
-    # Peak resident size: the routine on the large input, and on the empty one.
+    # Peak resident size: the routine on the large input, and the program alone.
     def peak(cmd, path, pipe):
         run = (lambda: piped(path, cmd)) if pipe else (lambda: output(cmd + [path]))
         return statistics.median(peak_kib(run()) for _ in range(3))
