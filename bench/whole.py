@@ -87,14 +87,15 @@ def first_number(text):
     return int(text.split()[0])
 
 
-def hyperfine(commands, runs, warmup, log):
-    """{command: [seconds, ...]} for one hyperfine call over `commands`."""
+def hyperfine(commands, runs, warmup, cwd, log):
+    """{command: [seconds, ...]} for one hyperfine call over `commands`, run in
+    the directory `cwd`."""
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as tmp:
         path = tmp.name
     try:
         args = ["hyperfine", "-N", "--style", "none", "--runs", str(runs), "--warmup",
                 str(warmup), "--export-json", path] + commands
-        r = subprocess.run(args, capture_output=True, text=True, check=False)
+        r = subprocess.run(args, capture_output=True, text=True, check=False, cwd=cwd)
         log.write("$ %s\n%s%s" % (shlex.join(args), r.stdout, r.stderr))
         if r.returncode != 0:
             sys.stderr.write(r.stdout + r.stderr)
@@ -176,24 +177,30 @@ def main():
     if got != size:
         wrong["file_to_string_2@pipe"] = "gave %d bytes, expected %d" % (got, size)
 
-    # How many paths file_length and wc -c take in one process.
+    # How many paths file_length and wc -c take in one process: enough for
+    # `budget` seconds of work, while one argument of hyperfine (the command)
+    # stays well below the 128 KiB that the kernel allows.
     path40 = files["lines40"][0]
     one = clock(tools["file_length"] + [path40]) - clock(tools["file_length"] + [empty])
-    repeat = int(min(5000, max(1, args.budget / max(one, 1e-6))))
+    most = 100000 // (len(os.path.basename(path40)) + 1)
+    repeat = int(min(most, max(1, args.budget / max(one, 1e-6))))
 
     def shown(cmd, n=1):
         words = ["bk_count" if w == prog else
                  os.path.basename(w) if w.startswith(args.dir + os.sep) else w for w in cmd]
         return " ".join(words) + (" (x%d)" % n if n > 1 else "")
 
-    # key: (command, start-up command, bytes of work)
+    # key: (command, start-up command, bytes of work); hyperfine runs in DIR,
+    # so the files go by their names.
     work = {}
-    for name, (path, _) in files.items():
+    base = {name: os.path.basename(path) for name, (path, _) in files.items()}
+    none = os.path.basename(empty)
+    for name in files:
         for tool in ("file_count_line", "wc -l", "file_count_occurrence", "cat"):
-            work["%s@%s" % (tool, name)] = (tools[tool] + [path], tools[tool] + [empty], size)
+            work["%s@%s" % (tool, name)] = (tools[tool] + [base[name]], tools[tool] + [none], size)
     for tool in ("file_length", "wc -c"):
-        work["%s@lines40" % tool] = (tools[tool] + [path40] * repeat, tools[tool] + [empty],
-                                     size * repeat)
+        work["%s@lines40" % tool] = (tools[tool] + [base["lines40"]] * repeat,
+                                     tools[tool] + [none], size * repeat)
     as_text = {key: shlex.join(cmd) for key, (cmd, _, _) in work.items()}
     startups = sorted({shlex.join(s) for _, s, _ in work.values()})
 
@@ -211,7 +218,7 @@ def main():
             if r % 2:
                 calls.reverse()
             for commands, runs in calls:
-                for c, t in hyperfine(commands, runs, args.warmup, log).items():
+                for c, t in hyperfine(commands, runs, args.warmup, args.dir, log).items():
                     samples[c].extend(t)
 
     timings = {}
