@@ -938,11 +938,9 @@ void AddNonAllocating(std::vector<Scenario>& table) {
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> table;
-  AddTypedArrays<ptrop_test::Api_c>(table);
-  AddTypedArrays<ptrop_test::Api_i>(table);
-  AddTypedArrays<ptrop_test::Api_ulli>(table);
-  AddTypedArrays<ptrop_test::Api_d>(table);
-  AddTypedArrays<ptrop_test::Api_ld>(table);
+#define ADD_TYPED_ARRAYS_(t, E) AddTypedArrays<ptrop_test::Api_##t>(table);
+  BASEKIT_PTROP_TYPES(ADD_TYPED_ARRAYS_)
+#undef ADD_TYPED_ARRAYS_
   AddBits(table);
   AddTexts(table);
   AddDictionary(table);

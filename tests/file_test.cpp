@@ -29,7 +29,6 @@ const char kClose[] = "file::file_close -> %s\n";
 const char kToString2[] = "file::file_to_string_2 -> %s\n";
 const char kCreate[] = "file::file_create -> %s\n";
 const char kDestroy[] = "file::file_destroy -> %s\n";
-const char kAllocate[] = "allocate::allocate_1D_c -> %s\n";
 
 // What each reader gives, as bytes; the terminator of the first two is
 // checked at the position that the file's length gives.
