@@ -81,6 +81,7 @@ class FaultRun {
   std::optional<FaultWindow> window_;
 };
 
+// What a sweep went through.
 struct SweepCounts {
   long sites = 0;           // allocations of the run in which nothing failed
   long transient_runs = 0;  // runs in which an allocation failed, by mode
