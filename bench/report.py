@@ -39,6 +39,12 @@ GIGABYTE = absolute(1e9, ">= 1 GB/s")
 
 WITHIN_12 = ratio(1 / 1.2, "within 1.2x")
 FASTER_3 = ratio(3.0, ">= 3x faster")
+FASTER_35 = ratio(3.5, ">= 3.5x faster")
+FASTER_15 = ratio(1.5, ">= 1.5x faster")
+
+# Anchors built only when their library is installed (fmt); a pair whose
+# anchor is missing for that reason is shown as not run, not as a problem.
+OPTIONAL_ANCHORS = {"BM_anchor_fmt_1D_d", "BM_anchor_fmt_2D_i"}
 
 # (routine, case, routine benchmark, anchor shown, anchor benchmark, unit, target)
 PAIRS = [
@@ -65,9 +71,20 @@ PAIRS += [
 PAIRS += [
     # ptrop: listings
     ("display_1D_d", "10 M to a file", "BM_display_1D_d", "printf loop",
-     "BM_anchor_printf_1D_d", MELEM, FASTER_3),
+     "BM_anchor_printf_1D_d", MELEM, FASTER_35),
+    ("display_1D_d", "10 M to a file", "BM_display_1D_d", "fmt::format_to",
+     "BM_anchor_fmt_1D_d", MELEM, FASTER_15),
     ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "printf loop",
-     "BM_anchor_printf_2D_i", MELEM, FASTER_3),
+     "BM_anchor_printf_2D_i", MELEM, FASTER_35),
+    ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "fmt::format_to",
+     "BM_anchor_fmt_2D_i", MELEM, FASTER_15),
+    ("display_1D_ld", "2.5 M not doubles", "BM_display_1D_ld", "printf loop",
+     "BM_anchor_printf_1D_ld", MELEM, FASTER_3),
+] + [
+    ("display_1D_d", "%d elements" % n, "BM_display_1D_d_scaling/%d" % n, "printf loop",
+     "BM_anchor_printf_1D_d_scaling/%d" % n, GBS, FASTER_3)
+    for n in (48 << (3 * k) for k in range(6))
+] + [
     # str
     ("str_length", "64 MiB", "BM_str_length", "strlen", "BM_anchor_strlen", GBS, AT_LEAST_08),
     ("str_count_occurrence", "64 MiB", "BM_str_count_occurrence", "byte loop, known length",
@@ -146,8 +163,10 @@ def build_rows(medians, errors):
             # A pair that did not run (a filtered run) is only a problem when
             # every pair is required; one that failed always is.
             failed = any(n in errors for n in missing)
-            problems.append(("broken" if failed else "left out",
-                             "%s (%s): %s" % (routine, case, why)))
+            optional = not failed and missing == [abench] and abench in OPTIONAL_ANCHORS
+            if not optional:
+                problems.append(("broken" if failed else "left out",
+                                 "%s (%s): %s" % (routine, case, why)))
             row.update(value="-", anchor_value="-", ratio="-", met="not run")
             rows.append(row)
             continue
