@@ -283,12 +283,13 @@ void BM_anchor_printf_1D_ld(benchmark::State& state) {
 }
 BENCHMARK(BM_anchor_printf_1D_ld)->Unit(benchmark::kMillisecond);
 
-// Scaling: the first n doubles, n from 48 (about 1 KiB of output) up in x8
-// steps to about 40 MiB; throughput in bytes of output.
+// Scaling: listings of about 1 KiB to 32 MiB of output (x8 steps; a line of
+// Doubles() takes about 26 bytes), the first doubles of the set; throughput
+// in bytes of output.
 void ScaledListing(benchmark::State& state, const char* file, bool ours) {
   const std::vector<double>& all = Doubles();
-  const uint64_t n =
-      std::min<uint64_t>(bkbench::Scaled(static_cast<uint64_t>(state.range(0))), all.size());
+  const uint64_t want = bkbench::Scaled(static_cast<uint64_t>(state.range(0))) / 26;
+  const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(want, 1), all.size());
   uint64_t bytes = 0;
   bkbench::StdoutToFile out(file);
   if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
@@ -309,16 +310,16 @@ void ScaledListing(benchmark::State& state, const char* file, bool ours) {
   state.counters["out_bytes"] = static_cast<double>(bytes);
 }
 
-void BM_display_1D_d_scaling(benchmark::State& state) {
+void BM_display_1D_d_scale(benchmark::State& state) {
   ScaledListing(state, "display_scaling.txt", true);
 }
-void BM_anchor_printf_1D_d_scaling(benchmark::State& state) {
+void BM_anchor_printf_1D_d_scale(benchmark::State& state) {
   ScaledListing(state, "printf_scaling.txt", false);
 }
 void ScalingSizes(benchmark::internal::Benchmark* b) {
-  for (int k = 0; k < 6; ++k) b->Arg(int64_t{48} << (3 * k));
+  for (int k = 0; k < 6; ++k) b->Arg(int64_t{1024} << (3 * k));
 }
-BENCHMARK(BM_display_1D_d_scaling)->Apply(ScalingSizes);
-BENCHMARK(BM_anchor_printf_1D_d_scaling)->Apply(ScalingSizes);
+BENCHMARK(BM_display_1D_d_scale)->Name("BM_display_1D_d/scale")->Apply(ScalingSizes);
+BENCHMARK(BM_anchor_printf_1D_d_scale)->Name("BM_anchor_printf_1D_d/scale")->Apply(ScalingSizes);
 
 }  // namespace
