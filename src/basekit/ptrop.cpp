@@ -221,28 +221,35 @@ constexpr std::size_t kElemMax<long double> = 320;
 template <class T>
 constexpr std::size_t kLineMax = kElemMax<T> + 80;
 
-// Output gathered in a small block on the stack and written to stdout with
-// fwrite whenever it fills.
+// Output gathered in a block and written to stdout with fwrite whenever it
+// fills. The block starts on the stack, small; the first time it fills, it
+// is moved once into a 64 KiB block from malloc, which makes a long listing
+// cost far fewer writes. When malloc fails, the listing goes on in the small
+// block: the same bytes, errno kept, no log line.
 class Out {
  public:
   Out() = default;
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
-  ~Out() { flush(); }
+  ~Out() {
+    flush();
+    if (buf_ != small_) std::free(buf_);
+  }
 
-  // Room for k <= kSize bytes at the returned place; commit() their end.
+  // Room for k <= kSmall bytes at the returned place; commit() their end.
   char* reserve(std::size_t k) {
-    if (kSize - n_ < k) flush();
+    if (size_ - n_ < k) make_room();
     return buf_ + n_;
   }
   void commit(char* end) { n_ = static_cast<std::size_t>(end - buf_); }
   // Bytes left in the block from o, a place that reserve() gave.
-  std::size_t room(const char* o) const { return static_cast<std::size_t>(buf_ + kSize - o); }
+  std::size_t room(const char* o) const { return static_cast<std::size_t>(buf_ + size_ - o); }
 
   void put(const char* s, std::size_t k) {
-    if (kSize - n_ < k) {
-      flush();
-      if (k > kSize) {
+    if (size_ - n_ < k) {
+      make_room();
+      if (size_ - n_ < k) {
+        flush();
         std::fwrite(s, 1, k, stdout);
         return;
       }
@@ -257,9 +264,31 @@ class Out {
   }
 
  private:
-  static constexpr std::size_t kSize = 4096;
-  char buf_[kSize];
+  static constexpr std::size_t kSmall = 4096;
+  static constexpr std::size_t kLarge = 65536;
+
+  // The small block has filled for the first time: move to the large one, or
+  // write the small one out when it cannot be had (or the large one is full).
+  void make_room() {
+    if (buf_ == small_ && !tried_) {
+      tried_ = true;
+      const int saved = errno;
+      if (char* b = static_cast<char*>(std::malloc(kLarge))) {
+        std::memcpy(b, buf_, n_);
+        buf_ = b;
+        size_ = kLarge;
+        return;
+      }
+      errno = saved;
+    }
+    flush();
+  }
+
+  char small_[kSmall];
+  char* buf_ = small_;
+  std::size_t size_ = kSmall;
   std::size_t n_ = 0;
+  bool tried_ = false;
 };
 
 template <class I>
