@@ -283,6 +283,43 @@ void BM_anchor_printf_1D_ld(benchmark::State& state) {
 }
 BENCHMARK(BM_anchor_printf_1D_ld)->Unit(benchmark::kMillisecond);
 
+// Whole long doubles from 2^128 to LDBL_MAX (up to 4933 digits): 64-bit
+// significands at random exponents, either sign. Few, as printf takes about
+// half a millisecond for one.
+const std::vector<long double>& HugeLongDoubles() {
+  static const std::vector<long double> v = [] {
+    const uint64_t n = bkbench::Scaled(400);
+    std::vector<long double> d(n);
+    bkbench::Rng rng(5);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t r = rng.next() | (uint64_t{1} << 63);
+      const int e = 128 + static_cast<int>(rng.next() % (16384 - 128));
+      d[i] = (r & 2 ? -1.0L : 1.0L) * std::ldexp(static_cast<long double>(r), e - 63);
+    }
+    return d;
+  }();
+  return v;
+}
+
+void BM_display_1D_ld_huge(benchmark::State& state) {
+  const std::vector<long double>& v = HugeLongDoubles();
+  ListingLoop(state, "display_1D_ld_huge.txt", v.size(),
+              [&] { display_1D_ld(v.data(), v.size(), kTitle); });
+}
+BENCHMARK(BM_display_1D_ld_huge)->Name("BM_display_1D_ld/huge")->Unit(benchmark::kMillisecond);
+
+void BM_anchor_printf_1D_ld_huge(benchmark::State& state) {
+  const std::vector<long double>& v = HugeLongDoubles();
+  ListingLoop(state, "printf_1D_ld_huge.txt", v.size(), [&] {
+    std::printf("-----------------%s-----------------\n", kTitle);
+    for (size_t i = 0; i < v.size(); ++i)
+      std::printf("p[%llu]=%Lf\n", static_cast<unsigned long long>(i), v[i]);
+  });
+}
+BENCHMARK(BM_anchor_printf_1D_ld_huge)
+    ->Name("BM_anchor_printf_1D_ld/huge")
+    ->Unit(benchmark::kMillisecond);
+
 // Scaling: listings of about 1 KiB to 32 MiB of output (x8 steps; a line of
 // Doubles() takes about 26 bytes), the first doubles of the set; throughput
 // in bytes of output.

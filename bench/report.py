@@ -88,6 +88,8 @@ PAIRS += [
      "BM_anchor_fmt_2D_i", MELEM, FASTER_15),
     ("display_1D_ld", "2.5 M not doubles", "BM_display_1D_ld", "printf loop",
      "BM_anchor_printf_1D_ld", MELEM, FASTER_3),
+    ("display_1D_ld", "400 past 2^128", "BM_display_1D_ld/huge", "printf loop",
+     "BM_anchor_printf_1D_ld/huge", MELEM, FASTER_3),
     ("display_1D_d", "32 MiB of output", "BM_display_1D_d/scale/33554432", "printf loop",
      "BM_anchor_printf_1D_d/scale/33554432", GBS, FASTER_35),
     # str

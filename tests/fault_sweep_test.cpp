@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -887,10 +889,62 @@ void AddFiles(std::vector<Scenario>& table) {
                    }});
 }
 
+// ---- the block of a long listing ----------------------------------------------
+
+// A listing of more than about 3.5 KiB of output moves once from its 4 KiB
+// stack block into a 64 KiB block from malloc; when that allocation fails it
+// goes on in the stack block. Its failure changes nothing: the same bytes as
+// printf's, errno kept, no log line, nothing left allocated.
+Scenario LongListing(std::string name, std::function<void()> list, std::string want) {
+  return {std::move(name), 1,
+          [list = std::move(list), want = std::move(want)](SweepRun& r) {
+            bool kept = false;
+            bktest::StdoutCapture out;
+            r.call([&] {
+              errno = EDOM;
+              list();
+              kept = errno == EDOM;
+            });
+            r.check(out.finish() == want, "output");
+            r.check(kept, "errno");
+          },
+          [](long, bool) { return std::string(); }};
+}
+
+void AddListingBlock(std::vector<Scenario>& table) {
+  static std::vector<int> cells(40 * 50);
+  static std::vector<int*> rows(40);
+  std::string want = "-----------------t-----------------\n";
+  char line[64];
+  for (int i = 0; i < 40; ++i) {
+    rows[i] = &cells[i * 50];
+    for (int j = 0; j < 50; ++j) {
+      rows[i][j] = (i * 50 + j) * 104729 - 100000000;
+      std::snprintf(line, sizeof line, "p[%d][%d]=%d\n", i, j, rows[i][j]);
+      want += line;
+    }
+  }
+  table.push_back(LongListing(
+      "display_2D_i(40 x 50), 30 KiB of output", [] { display_2D_i(rows.data(), 40, 50, "t"); },
+      want));
+  // Whole numbers of up to 4933 digits, written in pieces across the block.
+  static const long double lds[] = {LDBL_MAX, -1e4000L, 1.0L / 3, -0x1p128L, NAN, 1e3000L};
+  want = "-----------------t-----------------\n";
+  for (std::size_t i = 0; i < std::size(lds); ++i) {
+    std::vector<char> text(6000);
+    std::snprintf(text.data(), text.size(), "p[%zu]=%Lf\n", i, lds[i]);
+    want += text.data();
+  }
+  table.push_back(LongListing(
+      "display_1D_ld(LDBL_MAX, -1e4000, ...), 12 KiB of output",
+      [] { display_1D_ld(lds, std::size(lds), "t"); }, want));
+}
+
 // ---- routines that allocate nothing ---------------------------------------------------
 
-// Listings, counts and conversions back that must not allocate, so that they
-// cannot fail for memory: their run makes no allocation at all.
+// Listings of less than 3.5 KiB of output, counts and conversions back that
+// must not allocate, so that they cannot fail for memory: their run makes no
+// allocation at all.
 Scenario NoAllocation(std::string name, std::function<void()> call) {
   return {std::move(name), 0,
           [call = std::move(call)](SweepRun& r) {
@@ -908,7 +962,7 @@ void AddNonAllocating(std::vector<Scenario>& table) {
   table.push_back(NoAllocation("display_1D_d, display_3D_ld, displayda_2D_c", [] {
     double d[3] = {1.5, -2, 0};
     display_1D_d(d, 3, "d");
-    long double ld = -1e4000L, *row = &ld, **plane = &row;
+    long double ld = -1e1000L, *row = &ld, **plane = &row;
     display_3D_ld(&plane, 1, 1, 1, "ld");
     char a[] = "ab", b[] = "cd";
     char* rows[] = {a, b};
@@ -946,6 +1000,7 @@ std::vector<Scenario> Scenarios() {
   AddDictionary(table);
   AddDurations(table);
   AddFiles(table);
+  AddListingBlock(table);
   AddNonAllocating(table);
   return table;
 }

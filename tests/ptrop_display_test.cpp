@@ -270,8 +270,18 @@ std::vector<F> FloatValues() {
       v.push_back(std::nextafter(x, 0.0L));
       v.push_back(std::nextafter(x, F(1e30)));
     }
-    // Huge exponents, which printf itself formats.
+    // Whole numbers from 2^128 to LDBL_MAX, of up to 4933 digits: random
+    // significands at random exponents, both ends of the range and a few
+    // powers of two and of ten.
     for (int e : {1100, 3000, 9000, 16380}) v.push_back(std::ldexp(1.0L / 3, e));
+    for (int n = 0; n < 300; ++n) {
+      const int e = n < 20 ? 128 + n : 128 + static_cast<int>(g() % (16384 - 128));
+      const long double x = std::ldexp(static_cast<long double>(g() | (uint64_t{1} << 63)), e - 63);
+      v.push_back(n % 2 ? -x : x);
+    }
+    for (long double x : {0x1p128L, -0x1p128L, std::nextafter(0x1p128L, 0.0L), 0x1p16383L, LDBL_MAX,
+                          -LDBL_MAX, 1e4000L, 1e39L, 1e300L * 1e300L})
+      v.push_back(x);
   }
   return v;
 }

@@ -204,8 +204,8 @@ void dealloc(Array<T, N> p, const uint64_t* s) {
 // ---- listing ----------------------------------------------------------------
 
 // Longest text of one element written in the output block: 20 for a 64-bit
-// integer, 317 for %f of -DBL_MAX. Long doubles beyond that are printed by
-// printf itself (see put_row).
+// integer, 317 for %f of -DBL_MAX. Long doubles beyond that are written in
+// pieces (see put_huge).
 template <class T>
 constexpr std::size_t kElemMax = 20;
 template <>
@@ -356,6 +356,57 @@ char* put_wide(char* o, long double v) {
   return o + 6;
 }
 
+// %Lf of a finite long double of magnitude 2^128 or more, in any rounding
+// mode, written through out: a whole number m * 2^e (64 <= e <= 16320), so
+// its decimals are ".000000". Its digits, up to 4933, come from base-10^9
+// limbs (2.2 KiB here) multiplied by 2^29 at a time. False, having written
+// nothing, for any other value.
+[[gnu::noinline]] bool put_huge(Out& out, long double v) {
+  unsigned char raw[sizeof v];
+  std::memcpy(raw, &v, sizeof v);
+  uint64_t m;
+  uint16_t se;
+  std::memcpy(&m, raw, sizeof m);
+  std::memcpy(&se, raw + sizeof m, sizeof se);
+  int e = (se & 0x7fff) - 16383 - 63;
+  if (e < 64 || (se & 0x7fff) == 0x7fff || (m >> 63) == 0) return false;
+  constexpr uint32_t kBase = 1000000000;
+  // 2^16384 < 10^(9 * 549). A limb may pass kBase before the last pass: it
+  // stays below 2^32, as a limb < 2^32 shifted by 29 bits gives at most
+  // kBase - 1 + (2^61 / kBase) < 3.4e9 for the next.
+  uint32_t limb[550];
+  int n = 0;
+  for (; m != 0; m /= kBase) limb[n++] = static_cast<uint32_t>(m % kBase);
+  for (; e > 0; e -= 29) {
+    const int k = e < 29 ? e : 29;
+    uint64_t q = 0;
+    for (int i = 0; i < n; ++i) {
+      const uint64_t t = uint64_t{limb[i]} << k;
+      const uint64_t nq = t / kBase;
+      limb[i] = static_cast<uint32_t>(t - nq * kBase + q);
+      q = nq;
+    }
+    if (q != 0) limb[n++] = static_cast<uint32_t>(q);
+  }
+  uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t t = limb[i] + carry;
+    limb[i] = static_cast<uint32_t>(t % kBase);
+    carry = t / kBase;
+  }
+  for (; carry != 0; carry /= kBase) limb[n++] = static_cast<uint32_t>(carry % kBase);
+  char* o = out.reserve(16);
+  if (se & 0x8000) *o++ = '-';
+  out.commit(put_int(o, limb[n - 1]));
+  for (int i = n - 2; i >= 0; --i) {
+    o = out.reserve(16);
+    for (int d = 8; d >= 0; --d, limb[i] /= 10) o[d] = static_cast<char>('0' + limb[i] % 10);
+    out.commit(o + 9);
+  }
+  out.put(".000000\n", 8);
+  return true;
+}
+
 char* put(char* o, char v) {
   *o = v;
   return o + 1;
@@ -374,7 +425,8 @@ char* put(char* o, double v) { return put_fixed(o, v); }
 
 // %Lf. A value that a double holds exactly has the same decimal expansion, so
 // it takes the double path; the rest below 2^128 the wide one. Null for what
-// is left (beyond 2^128, NaNs, infinities), which printf itself formats.
+// is left: put_huge takes the finite values beyond 2^128, and snprintf NaNs,
+// infinities and the encodings that the x87 rejects.
 char* put(char* o, long double v) {
   if (std::fabs(v) <= DBL_MAX) {
     const double d = static_cast<double>(v);
@@ -409,7 +461,8 @@ struct Prefix {
 
 // One line per element of a row: prefix, k, "]=", element, newline. In a
 // rounding mode other than to-nearest (nearest false) floating elements are
-// formatted by snprintf, and a long double whose text may not fit the block
+// formatted by snprintf, except the whole long doubles of put_huge; a text
+// that snprintf cannot fit in the block (an encoding that the x87 rejects)
 // is printed by printf straight after the block's bytes.
 template <class T>
 void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n, bool nearest) {
@@ -442,6 +495,12 @@ void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n, bool nearest
     o += 2;
     if constexpr (std::is_floating_point_v<T>) {
       char* e = nearest ? put(o, row[k]) : nullptr;
+      if constexpr (std::is_same_v<T, long double>) {
+        if (e == nullptr) {  // a whole number: the same digits in every mode
+          out.commit(o);
+          if (put_huge(out, row[k])) continue;
+        }
+      }
       if (e == nullptr) {
         const char* fmt = std::is_same_v<T, long double> ? "%Lf\n" : "%f\n";
         const std::size_t room = out.room(o);
