@@ -1,8 +1,6 @@
 // The C++ layer of <basekit/basekit.hpp>: its handles (moved, released,
 // empty), their views, the functions over each unit, and, under allocation
 // faults, the same allocations, the same log and no leak as the C calls.
-#include "basekit/basekit.hpp"
-
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "basekit/basekit.hpp"
 #include "bktest.h"
 
 namespace {
@@ -94,9 +93,10 @@ constexpr bool kMoveOnlyHandle =
     std::is_nothrow_move_constructible_v<H> && std::is_nothrow_move_assignable_v<H> &&
     std::is_nothrow_default_constructible_v<H> && std::is_nothrow_destructible_v<H> &&
     std::is_nothrow_constructible_v<bool, const H&> && !std::is_convertible_v<H, bool> &&
-    !std::is_convertible_v<decltype(std::declval<H&>().get()), H> &&
-    noexcept(std::declval<const H&>().get()) && noexcept(std::declval<H&>().release()) &&
-    noexcept(std::declval<H&>().reset()) &&
+    !std::is_convertible_v<decltype(std::declval<H&>().get()), H>&& noexcept(
+        std::declval<const H&>().get())&& noexcept(std::declval<H&>()
+                                                       .release())&& noexcept(std::declval<H&>()
+                                                                                  .reset()) &&
     std::is_same_v<decltype(std::declval<H&>().release()), decltype(std::declval<H&>().get())>;
 
 static_assert(kMoveOnlyHandle<basekit::bits>);
@@ -107,13 +107,13 @@ static_assert(kMoveOnlyHandle<basekit::held_text>);
 static_assert(kMoveOnlyHandle<basekit::dictionary>);
 static_assert(kMoveOnlyHandle<basekit::file_record>);
 static_assert(kMoveOnlyHandle<basekit::duration>);
-#define ASSERT_ARRAY_HANDLES_(t, T)                             \
-  static_assert(kMoveOnlyHandle<basekit::array<T, 1>>);         \
-  static_assert(kMoveOnlyHandle<basekit::array<T, 2>>);         \
-  static_assert(kMoveOnlyHandle<basekit::array<T, 3>>);         \
-  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 1>>);    \
-  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 2>>);    \
-  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 3>>);    \
+#define ASSERT_ARRAY_HANDLES_(t, T)                          \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 1>>);      \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 2>>);      \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 3>>);      \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 1>>); \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 2>>); \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 3>>); \
   static_assert(sizeof(basekit::array<T, 3>) == 4 * sizeof(void*));
 BASEKIT_PTROP_TYPES(ASSERT_ARRAY_HANDLES_)
 #undef ASSERT_ARRAY_HANDLES_
@@ -129,17 +129,20 @@ static_assert(!std::is_move_constructible_v<basekit::log_scope>);
 static_assert(std::is_nothrow_default_constructible_v<basekit::log_scope>);
 
 // Const handles give const views; the functions do not throw.
-static_assert(std::is_same_v<decltype(std::declval<const basekit::bits&>().view()),
-                             std::span<const t_bit>>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const basekit::bits&>().view()), std::span<const t_bit>>);
 static_assert(std::is_same_v<decltype(std::declval<basekit::bits&>().view()), std::span<t_bit>>);
 static_assert(std::is_same_v<decltype(std::declval<const basekit::array<int, 2>&>().row(0)),
                              std::span<const int>>);
-static_assert(std::is_same_v<decltype(std::declval<const basekit::descriptor<float, 3>&>().row(0, 0)),
-                             std::span<const float>>);
-static_assert(std::is_same_v<decltype(std::declval<const basekit::text&>().view()), std::string_view>);
-static_assert(noexcept(basekit::dec_to_bin(1)) && noexcept(basekit::zeros<long double>(1, 2, 3)) &&
-              noexcept(basekit::read_file("")) && noexcept(basekit::make_duration(1.0)) &&
-              noexcept(basekit::search("", "")));
+static_assert(
+    std::is_same_v<decltype(std::declval<const basekit::descriptor<float, 3>&>().row(0, 0)),
+                   std::span<const float>>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const basekit::text&>().view()), std::string_view>);
+static_assert(
+    noexcept(basekit::dec_to_bin(1)) && noexcept(basekit::zeros<long double>(1, 2, 3)) && noexcept(
+        basekit::read_file(
+            "")) && noexcept(basekit::make_duration(1.0)) && noexcept(basekit::search("", "")));
 // Only the thirteen element types have arrays.
 static_assert(basekit::element<char> && basekit::element<long double> &&
               !basekit::element<signed char> && !basekit::element<bool>);
@@ -225,7 +228,7 @@ template <class First, class... Rest>
 struct DropFirst {
   using type = ::testing::Types<Rest...>;
 };
-#define KINDS_OF_ELEMENT_(t, T)                                                                  \
+#define KINDS_OF_ELEMENT_(t, T)                                                                    \
   , ArrayKind<T, 1>, ArrayKind<T, 2>, ArrayKind<T, 3>, DescriptorKind<T, 1>, DescriptorKind<T, 2>, \
       DescriptorKind<T, 3>
 using Kinds = DropFirst<void, BitsKind, WordKind, TextKind, BytesKind, HeldKind, DictionaryKind,
@@ -327,12 +330,13 @@ class ArrayTest : public LayerTest {
   // the raw array, as pairs of references.
   template <class H, class F>
   static void ForEach(H& h, F f) {
-    auto raw = [&]() -> auto {
+    auto raw = [&]() -> auto{
       if constexpr (requires { h->da; })
         return h->da;
       else
         return h.get();
-    }();
+    }
+    ();
     uint64_t k = 0;
     if constexpr (N == 1) {
       for (uint64_t i = 0; i < kSizes[0]; ++i) f(h.view()[i], raw[i], k++);
@@ -429,8 +433,8 @@ class ArrayTest : public LayerTest {
     if constexpr (N == 3) E::displayda3(r, title);
   }
   static std::string DisplayLine(const char* op) {
-    const std::string fmt = std::string("display_da::") + op + "_" + std::to_string(N) + "D_" +
-                            E::code + " -> %s\n";
+    const std::string fmt =
+        std::string("display_da::") + op + "_" + std::to_string(N) + "D_" + E::code + " -> %s\n";
     return Line(fmt.c_str(), kPresetErrno);
   }
 };
@@ -520,7 +524,8 @@ TEST_F(LayerTest, BitsConvertAndViewTheirCells) {
   } cases[] = {
       {"zero_bits", basekit::zero_bits(5), 5, 0},
       {"add", basekit::add(b, basekit::dec_to_bin(151)), 64, 1},
-      {"add, sizes differ", basekit::add(basekit::zero_fill(b, 8, 8), basekit::zero_bits(3)), 8, 106},
+      {"add, sizes differ", basekit::add(basekit::zero_fill(b, 8, 8), basekit::zero_bits(3)), 8,
+       106},
       {"invert", basekit::invert(b), 64, 149},
       {"negate", basekit::negate(b), 64, 150},
       {"negate, short", basekit::negate(basekit::zero_fill(b, 4, 4)), 64, -10},
@@ -543,7 +548,8 @@ TEST_F(LayerTest, BitsConvertAndViewTheirCells) {
   EXPECT_EQ(basekit::compare(2, 1), 1);
   EXPECT_EQ(basekit::compare(1, 2), -1);
   EXPECT_EQ(this->Log(), "");
-  EXPECT_EQ(bktest::CaptureStdout([&] { basekit::display(basekit::zero_fill(b, 4, 4)); }), "\n0101");
+  EXPECT_EQ(bktest::CaptureStdout([&] { basekit::display(basekit::zero_fill(b, 4, 4)); }),
+            "\n0101");
 }
 
 TEST_F(LayerTest, WordsCarryTheirLength) {
@@ -614,23 +620,27 @@ TEST_F(LayerTest, CryptUnderFaults) {
     std::function<void()> c, cpp;
   } cases[] = {
       {"dec_to_bin", [&] { bit(dec_to_bin(7, &l)); }, [] { (void)basekit::dec_to_bin(7); }},
-      {"str_to_bin", [&] { bit(str_to_bin("ab", 2, &l)); }, [] { (void)basekit::str_to_bin("ab"); }},
+      {"str_to_bin", [&] { bit(str_to_bin("ab", 2, &l)); },
+       [] { (void)basekit::str_to_bin("ab"); }},
       {"zero_bits", [&] { bit(bit_create(9)); }, [] { (void)basekit::zero_bits(9); }},
       {"random_bits", [&] { bit(bit_create_random(9)); }, [] { (void)basekit::random_bits(9); }},
       {"full_add", [&] { bit(bit_add_single(1, 0, 1)); }, [] { (void)basekit::full_add(1, 0, 1); }},
       {"add", [&] { bit(bit_add(cb, l, cb, l)); }, [&] { (void)basekit::add(b, b); }},
       {"invert", [&] { bit(bit_not(cb, l)); }, [&] { (void)basekit::invert(b); }},
       {"negate", [&] { bit(bit_1_complement(cb, l)); }, [&] { (void)basekit::negate(b); }},
-      {"zero_fill", [&] { bit(bit_z_fill(cb, 70, 3)); }, [&] { (void)basekit::zero_fill(b, 70, 3); }},
+      {"zero_fill", [&] { bit(bit_z_fill(cb, 70, 3)); },
+       [&] { (void)basekit::zero_fill(b, 70, 3); }},
       {"empty_word", [&] { binw(binw_create_empty()); }, [] { (void)basekit::empty_word(); }},
       {"zero_word", [&] { binw(binw_create(9)); }, [] { (void)basekit::zero_word(9); }},
       {"random_word", [&] { binw(binw_create_random(9)); }, [] { (void)basekit::random_word(9); }},
       {"dec_to_binw", [&] { binw(dec_to_binw(7)); }, [] { (void)basekit::dec_to_binw(7); }},
-      {"str_to_binw", [&] { binw(str_to_binw("ab", 2)); }, [] { (void)basekit::str_to_binw("ab"); }},
+      {"str_to_binw", [&] { binw(str_to_binw("ab", 2)); },
+       [] { (void)basekit::str_to_binw("ab"); }},
       {"add words", [&] { binw(binw_add(cw, cw)); }, [&] { (void)basekit::add(w, w); }},
       {"invert word", [&] { binw(binw_not(cw)); }, [&] { (void)basekit::invert(w); }},
       {"negate word", [&] { binw(binw_1_complement(cw)); }, [&] { (void)basekit::negate(w); }},
-      {"zero_fill word", [&] { binw(binw_z_fill(cw, 3)); }, [&] { (void)basekit::zero_fill(w, 3); }},
+      {"zero_fill word", [&] { binw(binw_z_fill(cw, 3)); },
+       [&] { (void)basekit::zero_fill(w, 3); }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -718,7 +728,8 @@ TEST_F(LayerTest, StrUnderFaults) {
       {"copy", [&] { text(str_copy("abc")); }, [] { (void)basekit::copy("abc"); }},
       {"copy view", [&] { text(str_copy_tab("a\0b", 3)); },
        [] { (void)basekit::copy(std::string_view("a\0b", 3)); }},
-      {"concat", [&] { text(str_concat_const("ab", "c")); }, [] { (void)basekit::concat("ab", "c"); }},
+      {"concat", [&] { text(str_concat_const("ab", "c")); },
+       [] { (void)basekit::concat("ab", "c"); }},
       {"extract", [&] { text(str_extract("x[ab]", '[', ']')); },
        [] { (void)basekit::extract("x[ab]", '[', ']'); }},
       {"hold", [&] { held(strda_copy("abc")); }, [] { (void)basekit::hold("abc"); }},

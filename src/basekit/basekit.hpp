@@ -51,38 +51,40 @@ namespace basekit {
 template <class T>
 struct element_traits;
 
-#define BASEKIT_HPP_ELEMENT_(t, T)                         \
-  template <>                                              \
-  struct element_traits<T> {                               \
-    using record1 = t_1D##t;                               \
-    using record2 = t_2D##t;                               \
-    using record3 = t_3D##t;                               \
-    static constexpr const char* code = #t;                \
-    static constexpr auto allocate1 = &::allocate_1D_##t;  \
-    static constexpr auto allocate2 = &::allocate_2D_##t;  \
-    static constexpr auto allocate3 = &::allocate_3D_##t;  \
+#define BASEKIT_HPP_ELEMENT_(t, T)                            \
+  template <>                                                 \
+  struct element_traits<T> {                                  \
+    using record1 = t_1D##t;                                  \
+    using record2 = t_2D##t;                                  \
+    using record3 = t_3D##t;                                  \
+    static constexpr const char* code = #t;                   \
+    static constexpr auto allocate1 = &::allocate_1D_##t;     \
+    static constexpr auto allocate2 = &::allocate_2D_##t;     \
+    static constexpr auto allocate3 = &::allocate_3D_##t;     \
     static constexpr auto deallocate1 = &::deallocate_1D_##t; \
     static constexpr auto deallocate2 = &::deallocate_2D_##t; \
     static constexpr auto deallocate3 = &::deallocate_3D_##t; \
-    static constexpr auto display1 = &::display_1D_##t;    \
-    static constexpr auto display2 = &::display_2D_##t;    \
-    static constexpr auto display3 = &::display_3D_##t;    \
-    static constexpr auto create1 = &::create_1D_##t;      \
-    static constexpr auto create2 = &::create_2D_##t;      \
-    static constexpr auto create3 = &::create_3D_##t;      \
-    static constexpr auto destroy1 = &::destroy_1D_##t;    \
-    static constexpr auto destroy2 = &::destroy_2D_##t;    \
-    static constexpr auto destroy3 = &::destroy_3D_##t;    \
-    static constexpr auto displayda1 = &::displayda_1D_##t; \
-    static constexpr auto displayda2 = &::displayda_2D_##t; \
-    static constexpr auto displayda3 = &::displayda_3D_##t; \
+    static constexpr auto display1 = &::display_1D_##t;       \
+    static constexpr auto display2 = &::display_2D_##t;       \
+    static constexpr auto display3 = &::display_3D_##t;       \
+    static constexpr auto create1 = &::create_1D_##t;         \
+    static constexpr auto create2 = &::create_2D_##t;         \
+    static constexpr auto create3 = &::create_3D_##t;         \
+    static constexpr auto destroy1 = &::destroy_1D_##t;       \
+    static constexpr auto destroy2 = &::destroy_2D_##t;       \
+    static constexpr auto destroy3 = &::destroy_3D_##t;       \
+    static constexpr auto displayda1 = &::displayda_1D_##t;   \
+    static constexpr auto displayda2 = &::displayda_2D_##t;   \
+    static constexpr auto displayda3 = &::displayda_3D_##t;   \
   };
 BASEKIT_PTROP_TYPES(BASEKIT_HPP_ELEMENT_)
 #undef BASEKIT_HPP_ELEMENT_
 
 // One of the thirteen element types.
 template <class T>
-concept element = requires { typename element_traits<T>::record1; };
+concept element = requires {
+  typename element_traits<T>::record1;
+};
 
 namespace detail {
 
@@ -199,7 +201,8 @@ struct call {
 
 template <class T, int N>
 struct deallocate {
-  void operator()(typename dim<T, N>::pointer p, const typename dim<T, N>::sizes& s) const noexcept {
+  void operator()(typename dim<T, N>::pointer p,
+                  const typename dim<T, N>::sizes& s) const noexcept {
     dim<T, N>::deallocate(p, s);
   }
 };
@@ -216,7 +219,9 @@ inline std::string_view terminated(const char* s) noexcept {
 
 // The start of a view, never null (a C routine given a length reads nothing
 // of an empty one, yet some take their pointer as not null).
-inline const char* start(std::string_view s) noexcept { return s.data() != nullptr ? s.data() : ""; }
+inline const char* start(std::string_view s) noexcept {
+  return s.data() != nullptr ? s.data() : "";
+}
 
 }  // namespace detail
 
@@ -253,9 +258,9 @@ class word : public detail::handle<t_binw*, detail::no_size, detail::call<&::bin
 
 // A raw typed array of N dimensions (ptrop.h) and its sizes x[, y[, z]].
 template <element T, int N>
-  requires(N >= 1 && N <= 3)
-class array : public detail::handle<typename detail::dim<T, N>::pointer,
-                                    typename detail::dim<T, N>::sizes, detail::deallocate<T, N>> {
+requires(N >= 1 && N <= 3) class array
+    : public detail::handle<typename detail::dim<T, N>::pointer, typename detail::dim<T, N>::sizes,
+                            detail::deallocate<T, N>> {
   using base = detail::handle<typename detail::dim<T, N>::pointer,
                               typename detail::dim<T, N>::sizes, detail::deallocate<T, N>>;
   using base::n_;
@@ -270,51 +275,17 @@ class array : public detail::handle<typename detail::dim<T, N>::pointer,
 
   const sizes_type& sizes() const noexcept { return n_; }
   uint64_t x() const noexcept { return n_[0]; }
-  uint64_t y() const noexcept
-    requires(N >= 2)
-  {
-    return n_[1];
-  }
-  uint64_t z() const noexcept
-    requires(N == 3)
-  {
-    return n_[2];
-  }
-  uint64_t size() const noexcept
-    requires(N == 1)
-  {
-    return n_[0];
-  }
+  uint64_t y() const noexcept requires(N >= 2) { return n_[1]; }
+  uint64_t z() const noexcept requires(N == 3) { return n_[2]; }
+  uint64_t size() const noexcept requires(N == 1) { return n_[0]; }
 
-  std::span<T> view() noexcept
-    requires(N == 1)
-  {
-    return {p_, n_[0]};
-  }
-  std::span<const T> view() const noexcept
-    requires(N == 1)
-  {
-    return {p_, n_[0]};
-  }
+  std::span<T> view() noexcept requires(N == 1) { return {p_, n_[0]}; }
+  std::span<const T> view() const noexcept requires(N == 1) { return {p_, n_[0]}; }
   // Row i (i < x) of a 2D array, row j (j < y) of plane i of a 3D one.
-  std::span<T> row(uint64_t i) noexcept
-    requires(N == 2)
-  {
-    return {p_[i], n_[1]};
-  }
-  std::span<const T> row(uint64_t i) const noexcept
-    requires(N == 2)
-  {
-    return {p_[i], n_[1]};
-  }
-  std::span<T> row(uint64_t i, uint64_t j) noexcept
-    requires(N == 3)
-  {
-    return {p_[i][j], n_[2]};
-  }
-  std::span<const T> row(uint64_t i, uint64_t j) const noexcept
-    requires(N == 3)
-  {
+  std::span<T> row(uint64_t i) noexcept requires(N == 2) { return {p_[i], n_[1]}; }
+  std::span<const T> row(uint64_t i) const noexcept requires(N == 2) { return {p_[i], n_[1]}; }
+  std::span<T> row(uint64_t i, uint64_t j) noexcept requires(N == 3) { return {p_[i][j], n_[2]}; }
+  std::span<const T> row(uint64_t i, uint64_t j) const noexcept requires(N == 3) {
     return {p_[i][j], n_[2]};
   }
 };
@@ -322,11 +293,11 @@ class array : public detail::handle<typename detail::dim<T, N>::pointer,
 // A descriptor record t_<N>D<t> (ptrop.h), which owns its array; its sizes
 // are those of the record.
 template <element T, int N>
-  requires(N >= 1 && N <= 3)
-class descriptor : public detail::handle<typename detail::dim<T, N>::record*, detail::no_size,
-                                         detail::destroy<T, N>> {
-  using base = detail::handle<typename detail::dim<T, N>::record*, detail::no_size,
-                              detail::destroy<T, N>>;
+requires(N >= 1 && N <= 3) class descriptor
+    : public detail::handle<typename detail::dim<T, N>::record*, detail::no_size,
+                            detail::destroy<T, N>> {
+  using base =
+      detail::handle<typename detail::dim<T, N>::record*, detail::no_size, detail::destroy<T, N>>;
   using base::p_;
 
  public:
@@ -337,58 +308,24 @@ class descriptor : public detail::handle<typename detail::dim<T, N>::record*, de
   record* operator->() const noexcept { return p_; }
 
   uint64_t x() const noexcept { return p_ != nullptr ? p_->x : 0; }
-  uint64_t y() const noexcept
-    requires(N >= 2)
-  {
-    return p_ != nullptr ? p_->y : 0;
-  }
-  uint64_t z() const noexcept
-    requires(N == 3)
-  {
-    return p_ != nullptr ? p_->z : 0;
-  }
-  uint64_t size() const noexcept
-    requires(N == 1)
-  {
-    return x();
-  }
+  uint64_t y() const noexcept requires(N >= 2) { return p_ != nullptr ? p_->y : 0; }
+  uint64_t z() const noexcept requires(N == 3) { return p_ != nullptr ? p_->z : 0; }
+  uint64_t size() const noexcept requires(N == 1) { return x(); }
 
   // The elements of a 1D record (none when da is null).
-  std::span<T> view() noexcept
-    requires(N == 1)
-  {
-    return elements();
-  }
-  std::span<const T> view() const noexcept
-    requires(N == 1)
-  {
-    return elements();
-  }
-  std::span<T> row(uint64_t i) noexcept
-    requires(N == 2)
-  {
-    return {p_->da[i], p_->y};
-  }
-  std::span<const T> row(uint64_t i) const noexcept
-    requires(N == 2)
-  {
-    return {p_->da[i], p_->y};
-  }
-  std::span<T> row(uint64_t i, uint64_t j) noexcept
-    requires(N == 3)
-  {
+  std::span<T> view() noexcept requires(N == 1) { return elements(); }
+  std::span<const T> view() const noexcept requires(N == 1) { return elements(); }
+  std::span<T> row(uint64_t i) noexcept requires(N == 2) { return {p_->da[i], p_->y}; }
+  std::span<const T> row(uint64_t i) const noexcept requires(N == 2) { return {p_->da[i], p_->y}; }
+  std::span<T> row(uint64_t i, uint64_t j) noexcept requires(N == 3) {
     return {p_->da[i][j], p_->z};
   }
-  std::span<const T> row(uint64_t i, uint64_t j) const noexcept
-    requires(N == 3)
-  {
+  std::span<const T> row(uint64_t i, uint64_t j) const noexcept requires(N == 3) {
     return {p_->da[i][j], p_->z};
   }
 
  private:
-  std::span<T> elements() const noexcept
-    requires(N == 1)
-  {
+  std::span<T> elements() const noexcept requires(N == 1) {
     if (p_ == nullptr || p_->da == nullptr) return {};
     return {p_->da, p_->x};
   }
@@ -438,8 +375,7 @@ class dictionary
 };
 
 // A file record (file.h): path, content and length, taken when it was built.
-class file_record
-    : public detail::handle<t_file*, detail::no_size, detail::call<&::file_destroy>> {
+class file_record : public detail::handle<t_file*, detail::no_size, detail::call<&::file_destroy>> {
  public:
   file_record() noexcept = default;
   explicit file_record(t_file* p) noexcept : handle(p, {}) {}
@@ -510,7 +446,8 @@ inline int compare(uint64_t x, uint64_t y) noexcept { return ::cmp_ui(x, y); }
 
 // a + b, of the larger size (bit_add).
 [[nodiscard]] inline bits add(const bits& a, const bits& b) noexcept {
-  return bits(::bit_add(a.get(), a.size(), b.get(), b.size()), a.size() > b.size() ? a.size() : b.size());
+  return bits(::bit_add(a.get(), a.size(), b.get(), b.size()),
+              a.size() > b.size() ? a.size() : b.size());
 }
 // NOT (bit_not), of b's size.
 [[nodiscard]] inline bits invert(const bits& b) noexcept {
