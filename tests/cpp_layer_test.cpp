@@ -39,18 +39,18 @@ class Tracking {
 // leaves a block live.
 struct SweepLogs {
   std::map<std::pair<long, bool>, std::string> logs;
-  int sites = 0;
+  long sites = 0;
 };
 
 template <class Fixture>
 SweepLogs Sweep(Fixture& f, const std::function<void()>& body) {
   SweepLogs out;
-  out.sites = bktest::SweepAllocations([&](bktest::FaultWindow& w) {
+  const bktest::SweepCounts counts = bktest::SweepAllocations([&](bktest::FaultRun& r) {
     f.ClearLog();
-    body();
-    w.stop();
-    out.logs[{w.fail_at(), w.persistent()}] = f.Log();
+    r.call(body);
+    out.logs[{r.fail_at(), r.persistent()}] = f.Log();
   });
+  out.sites = counts.sites;
   return out;
 }
 
@@ -77,6 +77,7 @@ class LayerTest : public bktest::LogTest {
   void ExpectSameUnderFaults(const std::function<void()>& c, const std::function<void()>& cpp) {
     const SweepLogs want = Sweep(*this, c);
     const SweepLogs got = Sweep(*this, cpp);
+    EXPECT_GT(want.sites, 0);
     EXPECT_EQ(got.sites, want.sites);
     EXPECT_EQ(got.logs, want.logs);
   }
