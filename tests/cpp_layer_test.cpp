@@ -607,6 +607,7 @@ TEST_F(LayerTest, CryptUnderFaults) {
   t_bit* cb = dec_to_bin(-150, &l);
   t_binw* cw = dec_to_binw(-150);
   ASSERT_TRUE(cb != nullptr && cw != nullptr);
+  uint64_t out = 0;  // the counts of the conversions below, apart from l
   const basekit::bits b = basekit::dec_to_bin(-150);
   const basekit::word w = basekit::dec_to_binw(-150);
   ASSERT_TRUE(b && w);
@@ -620,8 +621,8 @@ TEST_F(LayerTest, CryptUnderFaults) {
     const char* name;
     std::function<void()> c, cpp;
   } cases[] = {
-      {"dec_to_bin", [&] { bit(dec_to_bin(7, &l)); }, [] { (void)basekit::dec_to_bin(7); }},
-      {"str_to_bin", [&] { bit(str_to_bin("ab", 2, &l)); },
+      {"dec_to_bin", [&] { bit(dec_to_bin(7, &out)); }, [] { (void)basekit::dec_to_bin(7); }},
+      {"str_to_bin", [&] { bit(str_to_bin("ab", 2, &out)); },
        [] { (void)basekit::str_to_bin("ab"); }},
       {"zero_bits", [&] { bit(bit_create(9)); }, [] { (void)basekit::zero_bits(9); }},
       {"random_bits", [&] { bit(bit_create_random(9)); }, [] { (void)basekit::random_bits(9); }},
