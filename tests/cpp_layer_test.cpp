@@ -703,11 +703,14 @@ TEST_F(LayerTest, HeldTextsKeepTheirRoom) {
   EXPECT_EQ(Log(),
             "str::strda_replace -> you want to copy \"too long\" which its length is 8 but "
             "destination's max length is 6\n");
+  ClearLog();
   const basekit::held_text e = basekit::concat(basekit::hold("ab"), basekit::hold("cde"));
   ASSERT_TRUE(e);
   EXPECT_EQ(e.view(), "abcde");
   EXPECT_EQ(e.room(), 6u);
   EXPECT_EQ(basekit::held_text().room(), 0u);
+  EXPECT_FALSE(basekit::concat(e, basekit::held_text()));  // strda_concat takes no null
+  EXPECT_EQ(Log(), "");
 }
 
 TEST_F(LayerTest, StrUnderFaults) {

@@ -25,7 +25,9 @@
 // v) counts as failed: it is released (destroy_<n>D_<t> then writes its
 // deallocate line, as for a C caller) and the handle is empty. An empty handle
 // passed as an operand reaches the C routine as a null pointer, with the
-// routine's own answer to a null; text arguments must not be null, as in C.
+// routine's own answer to a null, except where the routine takes no null
+// (concat of held texts: an empty result); text arguments must not be null,
+// as in C.
 //
 // Element types of array, descriptor and zeros: the thirteen C types of
 // BASEKIT_PTROP_TYPES (char, unsigned char, short, ..., long double).
@@ -595,9 +597,10 @@ inline bool search(const char* s, const char* pattern) noexcept {
 }
 
 // A new descriptor string holding s (strda_copy); s1's text then s2's
-// (strda_concat; neither empty).
+// (strda_concat), or an empty handle, with no line, when either is empty.
 [[nodiscard]] inline held_text hold(const char* s) noexcept { return held_text(::strda_copy(s)); }
 [[nodiscard]] inline held_text concat(const held_text& s1, const held_text& s2) noexcept {
+  if (!s1 || !s2) return held_text();
   return held_text(::strda_concat(s1.get(), s2.get()));
 }
 // Overwrites the text of s when it fits, else logs the refusal (strda_replace,
