@@ -927,16 +927,22 @@ void AddListingBlock(std::vector<Scenario>& table) {
   table.push_back(LongListing(
       "display_2D_i(40 x 50), 30 KiB of output", [] { display_2D_i(rows.data(), 40, 50, "t"); },
       want));
-  // Whole numbers of up to 4933 digits, written in pieces across the block.
-  static const long double lds[] = {LDBL_MAX, -1e4000L, 1.0L / 3, -0x1p128L, NAN, 1e3000L};
+  // Whole numbers of up to 4933 digits, written in pieces across the block,
+  // after 5 KiB of short ones: where x87 arithmetic is emulated in double
+  // precision (valgrind), the huge ones go to printf, which does not fill
+  // the block.
+  static long double lds[400];
+  const long double huge[] = {LDBL_MAX, -1e4000L, -0x1p128L, NAN, 1e3000L};
+  for (std::size_t i = 0; i < std::size(lds); ++i)
+    lds[i] = i >= 300 ? huge[i % std::size(huge)] : static_cast<long double>(i) / 3;
   want = "-----------------t-----------------\n";
+  std::vector<char> text(6000);
   for (std::size_t i = 0; i < std::size(lds); ++i) {
-    std::vector<char> text(6000);
     std::snprintf(text.data(), text.size(), "p[%zu]=%Lf\n", i, lds[i]);
     want += text.data();
   }
   table.push_back(LongListing(
-      "display_1D_ld(LDBL_MAX, -1e4000, ...), 12 KiB of output",
+      "display_1D_ld(LDBL_MAX, -1e4000, ...), 240 KiB of output",
       [] { display_1D_ld(lds, std::size(lds), "t"); }, want));
 }
 

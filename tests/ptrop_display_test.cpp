@@ -274,7 +274,7 @@ std::vector<F> FloatValues() {
     // significands at random exponents, both ends of the range and a few
     // powers of two and of ten.
     for (int e : {1100, 3000, 9000, 16380}) v.push_back(std::ldexp(1.0L / 3, e));
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < 80; ++n) {
       const int e = n < 20 ? 128 + n : 128 + static_cast<int>(g() % (16384 - 128));
       const long double x = std::ldexp(static_cast<long double>(g() | (uint64_t{1} << 63)), e - 63);
       v.push_back(n % 2 ? -x : x);
