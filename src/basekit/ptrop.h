@@ -35,12 +35,14 @@
  * Memory of a listing. Its output is gathered in a 4 KiB block on the stack;
  * a listing of less than 3.5 KiB of output allocates nothing. A longer one
  * moves, the first time that block fills, into one 64 KiB block from malloc,
- * released before it returns, and writes to stdout in pieces of up to
- * 64 KiB (a longer title in one piece). When that malloc fails, the listing goes on in the stack
- * block, writing pieces of up to 4 KiB: the same bytes, no log line, errno kept. A listing needs at
- * most about 8 KiB of stack: its block, std::to_chars of the longest doubles, or 2.2 KiB of digits
- * for a long double past 2^128; plus what snprintf or printf need for the elements left to them,
- * floating elements in another rounding mode and long double encodings that the x87 rejects.
+ * released before it returns, and writes to stdout in pieces of up to 64 KiB
+ * (a longer title in one piece). When that malloc fails, the listing goes on
+ * in the stack block, writing pieces of up to 4 KiB: the same bytes, no log
+ * line, errno kept. A listing needs at most about 8 KiB of stack: its block,
+ * std::to_chars of the longest doubles, or 2.2 KiB of digits for a long
+ * double past 2^128; plus what snprintf or printf need for the elements left
+ * to them, floating elements in another rounding mode and long double
+ * encodings that the x87 rejects.
  *
  * Log lines (basekit/logger.h), "<group>::<routine> -> <strerror(errno)>\n",
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups
