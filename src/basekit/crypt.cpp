@@ -367,7 +367,6 @@ extern "C" void binw_destroy(t_binw* b) {
     return;
   }
   if (b->v != nullptr) bit_destroy(b->v);
-  b->v = nullptr;
   std::free(b);
 }
 

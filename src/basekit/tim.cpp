@@ -14,6 +14,8 @@ constexpr double kMonth = 2592000.0;
 constexpr double kDay = 86400.0;
 constexpr double kHour = 3600.0;
 constexpr double kMinute = 60.0;
+constexpr double kUnit[] = {kYear, kMonth, kDay, kHour, kMinute, 1.0};
+constexpr double kExact = 9007199254740992.0;  // 2^53
 
 t_time* combine(const t_time* t1, const t_time* t2, bool subtract) {
   t_time* r = time_create_structure();
@@ -89,24 +91,43 @@ void time_display(const t_time* t) {
   std::fputs("\n+----------------------+\n", stdout);
 }
 
-// Each remainder is formed afresh from x and the fields already stored, never
-// carried over, so every field is the floor of its own quotient. The fraction
-// is dropped first: a tiny negative x would otherwise give -0 years (its
-// quotient underflows) or round its first remainder up to a whole year.
+// The split runs from the year down, each field the floor of what is left
+// over divided by its unit, the remainder carried to the next unit. The
+// fraction is dropped first: a tiny negative x would otherwise give -0 years
+// (its quotient underflows) or round its first remainder up to a whole year.
+// Below 2^53 every product and difference is exact. Beyond it the product of
+// the years and the year is not, so the remainder of the year comes from fmod
+// (always exact) and the year count from the wider quotient of what is left:
+// exact while it is below 2^53, rounded toward zero above, so that the
+// fields never sum to more than x.
 void time_format(double x, t_time* t) {
   if (is_time_null(t)) {
     basekit::log_errno("tim::time_format -> %s\n");
     return;
   }
-  x = std::floor(x);
-  *t->yea = std::floor(x / kYear);
-  *t->mon = std::floor((x - kYear * *t->yea) / kMonth);
-  *t->day = std::floor((x - kYear * *t->yea - kMonth * *t->mon) / kDay);
-  *t->hou = std::floor((x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day) / kHour);
-  *t->min = std::floor((x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day - kHour * *t->hou) /
-                       kMinute);
-  *t->sec = std::floor(x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day - kHour * *t->hou -
-                       kMinute * *t->min);
+  double* const f[] = {t->yea, t->mon, t->day, t->hou, t->min, t->sec};
+  if (std::isnan(x) || std::isinf(x)) {
+    *f[0] = x;
+    for (int i = 1; i < 6; ++i) *f[i] = std::isnan(x) ? x : 0.0;
+    return;
+  }
+  double r = std::floor(x);
+  if (r == 0) r = 0;  // -0 splits as +0
+  int i = 0;
+  if (std::fabs(r) >= kExact) {
+    double y = std::fmod(r, kYear);
+    if (y < 0) y += kYear;
+    if (y == 0) y = 0;
+    const long double q = std::roundl((static_cast<long double>(r) - y) / kYear);
+    double n = static_cast<double>(q);
+    if (std::fabs(static_cast<long double>(n)) > std::fabs(q)) n = std::nextafter(n, 0.0);
+    *f[i++] = n;
+    r = y;
+  }
+  for (; i < 6; ++i) {
+    *f[i] = std::floor(r / kUnit[i]);
+    r -= kUnit[i] * *f[i];
+  }
 }
 
 double time_second(const t_time* t) {
