@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       want_result = 0;
     } else {
       want_result = 1;
-      if (!line.empty() && line.size() + 1 == (cap > INT_MAX ? INT_MAX : cap) && line.back() != '\n')
+      if (!line.empty() && line.size() + 1 == (cap > INT_MAX ? INT_MAX : cap) &&
+          line.back() != '\n')
         model.drop_line();
       std::memcpy(want.data(), line.data(), line.size());
       want[line.size()] = '\0';

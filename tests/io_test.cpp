@@ -78,7 +78,8 @@ class IoTest : public bktest::LogTest {
       pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
       for (const auto& [ms, bytes] : pieces) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+          std::abort();
       }
       if (close) ::close(fd);
     });
