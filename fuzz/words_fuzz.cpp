@@ -83,9 +83,11 @@ class Word {
   t_binw w_;
 };
 
-// The value of the first `l` cells of a record; every cell must be 0 or 1.
+// The value of the first `l` (at most 256) cells of a record; every cell must
+// be 0 or 1.
 Num value(const t_binw* w, uint64_t l, const std::string& what) {
   BKFUZZ_CHECK(w != nullptr && w->v != nullptr, what + ": no cells");
+  BKFUZZ_CHECK(l <= 64 * kLimbs, what + ": too many cells to read");
   Num n{};
   for (uint64_t i = 0; i < l; ++i) {
     BKFUZZ_CHECK(w->v[i] <= 1, what + ": cell " + std::to_string(i));
@@ -176,7 +178,7 @@ void check_words(const Num& na, uint64_t la, const Num& nb, uint64_t lb, uint64_
 
 void check_made(uint64_t x) {
   t_binw* w = binw_create(x);
-  expect(w, x, Num{}, "binw_create");
+  BKFUZZ_CHECK(w != nullptr && w->v != nullptr && w->l == x, "binw_create");
   for (uint64_t i = 0; i < x; ++i) BKFUZZ_CHECK(w->v[i] == 0, "binw_create: a cell not 0");
   binw_destroy(w);
   w = binw_create_random(x);

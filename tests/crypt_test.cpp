@@ -3,8 +3,12 @@
 // arithmetic, and the diagnostic chains under failed allocations.
 #include "basekit/crypt.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -84,6 +88,31 @@ const Cells kMinus150 = [] {
   c.resize(kBit, 1);
   return c;
 }();
+
+// Standard output on /dev/full and unbuffered while the object lives, so
+// that every write fails with ENOSPC.
+class FullStdout {
+ public:
+  FullStdout() : saved_(dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    const int fd = open("/dev/full", O_WRONLY);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+  }
+  ~FullStdout() {
+    std::clearerr(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    static char buffer[BUFSIZ];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+  FullStdout(const FullStdout&) = delete;
+  FullStdout& operator=(const FullStdout&) = delete;
+
+ private:
+  int saved_;
+};
 
 // ---- bit arrays ---------------------------------------------------------------
 
@@ -207,6 +236,25 @@ TEST_F(CryptTest, DisplayPrintsCellZeroFirstAfterANewline) {
   PresetErrno();
   EXPECT_EQ(bktest::CaptureStdout([] { bit_display(nullptr, 3); }), "");
   EXPECT_EQ(Take(), Line("crypt::bit_display -> %s\n", kPresetErrno));
+}
+
+// A listing that cannot be written leaves errno as it was.
+TEST_F(CryptTest, DisplayThatCannotBeWrittenKeepsErrno) {
+  const uint64_t n = 100000;  // more than any stream buffer
+  t_bit* p = bit_create(n);
+  ASSERT_NE(p, nullptr);
+  {
+    FullStdout full;
+    errno = EDOM;
+    bit_display(p, n);
+    EXPECT_EQ(errno, EDOM);
+    const t_binw w = {p, n};
+    binw_display(&w);
+    EXPECT_EQ(errno, EDOM);
+    EXPECT_TRUE(std::ferror(stdout));
+  }
+  bit_destroy(p);
+  EXPECT_EQ(Take(), "");
 }
 
 TEST_F(CryptTest, ZFillCopiesBelowOffsetAndClearsTheRest) {

@@ -1,5 +1,8 @@
 #include "basekit/tim.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cfloat>
@@ -93,6 +96,31 @@ std::string Widths(const std::string& box) {
   for (std::string line; std::getline(in, line);) out << line.size() << ' ';
   return out.str();
 }
+
+// Standard output on /dev/full and unbuffered while the object lives, so
+// that every write fails with ENOSPC.
+class FullStdout {
+ public:
+  FullStdout() : saved_(dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    const int fd = open("/dev/full", O_WRONLY);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+  }
+  ~FullStdout() {
+    std::clearerr(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    static char buffer[BUFSIZ];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+  FullStdout(const FullStdout&) = delete;
+  FullStdout& operator=(const FullStdout&) = delete;
+
+ private:
+  int saved_;
+};
 
 class TimTest : public bktest::LogTest {};
 
@@ -373,6 +401,21 @@ TEST_F(TimTest, DisplayPrintsTheBox) {
   out = bktest::CaptureStdout([&] { time_display(t); });
   EXPECT_EQ(out, Box(wide));
   EXPECT_EQ(Widths(out), "0 24 24 24 25 25 24 24 24 25 24 ");
+  time_destroy_structure(t);
+  EXPECT_EQ(Log(), "");
+}
+
+// A box that cannot be written leaves errno as it was.
+TEST_F(TimTest, DisplayThatCannotBeWrittenKeepsErrno) {
+  t_time* t = Make(12345);
+  ASSERT_NE(t, nullptr);
+  {
+    FullStdout full;
+    errno = EDOM;
+    time_display(t);
+    EXPECT_EQ(errno, EDOM);
+    EXPECT_TRUE(std::ferror(stdout));
+  }
   time_destroy_structure(t);
   EXPECT_EQ(Log(), "");
 }
