@@ -265,6 +265,7 @@ TEST_F(TimTest, ZeroOfEitherSignGivesPlusZero) {
   EXPECT_FALSE(std::signbit(*r->yea));
   time_destroy_structure(r);
   time_destroy_structure(a);
+  time_destroy_structure(t);
   EXPECT_EQ(Log(), "");
 }
 

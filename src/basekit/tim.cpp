@@ -101,8 +101,8 @@ void time_display(const t_time* t) {
 // Below 2^53 every product and difference is exact. Beyond it the product of
 // the years and the year is not, so the remainder of the year comes from fmod
 // (always exact) and the year count from the wider quotient of what is left:
-// exact while it is below 2^53, rounded toward zero above, so that the
-// fields never sum to more than x.
+// exact while it is below 2^53, rounded toward zero above, so that summing
+// the fields back cannot overflow.
 void time_format(double x, t_time* t) {
   if (is_time_null(t)) {
     basekit::log_errno("tim::time_format -> %s\n");
