@@ -174,7 +174,7 @@ TEST_F(IoTest, TerminalLineLongerThanTheBufferIsGoneWhole) {
   // sized its own for the pipes already); a block of the usual size after.
   static char tty_buffer[1024], usual_buffer[BUFSIZ];
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);

@@ -16,7 +16,6 @@ constexpr double kDay = 86400.0;
 constexpr double kHour = 3600.0;
 constexpr double kMinute = 60.0;
 constexpr double kUnit[] = {kYear, kMonth, kDay, kHour, kMinute, 1.0};
-constexpr double kExact = 9007199254740992.0;  // 2^53
 
 t_time* combine(const t_time* t1, const t_time* t2, bool subtract) {
   t_time* r = time_create_structure();
@@ -99,10 +98,11 @@ void time_display(const t_time* t) {
 // fraction is dropped first: a tiny negative x would otherwise give -0 years
 // (its quotient underflows) or round its first remainder up to a whole year.
 // Below 2^53 every product and difference is exact. Beyond it the product of
-// the years and the year is not, so the remainder of the year comes from fmod
-// (always exact) and the year count from the wider quotient of what is left:
-// exact while it is below 2^53, rounded toward zero above, so that summing
-// the fields back cannot overflow.
+// the years and the year is not, so the year is split off in 128-bit
+// integers while x fits them (the count then rounded to a double), and above
+// that with fmod (exact) and a quotient that far exceeds 2^53, stepped toward
+// zero until the years times the year stay within x: summing the fields back
+// never overflows.
 void time_format(double x, t_time* t) {
   if (is_time_null(t)) {
     basekit::log_errno("tim::time_format -> %s\n");
@@ -117,13 +117,23 @@ void time_format(double x, t_time* t) {
   double r = std::floor(x);
   if (r == 0) r = 0;  // -0 splits as +0
   int i = 0;
-  if (std::fabs(r) >= kExact) {
+  if (std::fabs(r) >= 0x1p53 && std::fabs(r) < 0x1p127) {
+    __extension__ typedef __int128 wide;
+    const wide w = static_cast<wide>(r);
+    const wide year = static_cast<wide>(kYear);
+    wide q = w / year, rest = w % year;
+    if (rest < 0) {
+      rest += year;
+      --q;
+    }
+    *f[i++] = static_cast<double>(q);
+    r = static_cast<double>(rest);
+  } else if (std::fabs(r) >= 0x1p127) {
     double y = std::fmod(r, kYear);
     if (y < 0) y += kYear;
     if (y == 0) y = 0;
-    const long double q = std::roundl((static_cast<long double>(r) - y) / kYear);
-    double n = static_cast<double>(q);
-    if (std::fabs(static_cast<long double>(n)) > std::fabs(q)) n = std::nextafter(n, 0.0);
+    double n = r / kYear;
+    while (!(std::fabs(kYear * n) <= std::fabs(r))) n = std::nextafter(n, 0.0);
     *f[i++] = n;
     r = y;
   }

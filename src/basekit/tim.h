@@ -56,8 +56,8 @@ BASEKIT_API void time_display(const t_time* t);
  * seconds 0-59; a negative duration gives a negative year count, and zero of
  * either sign gives +0 in all six. Below 2^53 every field is the exact floor
  * division. Beyond, the five below the years are still exact and the year
- * count is exact while below 2^53, else rounded toward zero, so the fields
- * sum back to x within a double's precision up to DBL_MAX. NaN gives NaN in
+ * count is exact while below 2^53, else within a double's precision of it, so
+ * the fields sum back to x within a double's precision up to DBL_MAX. NaN gives NaN in
  * all six; an infinity gives that infinity as the years and 0 in the other
  * five. An incomplete `t` writes its line and is left unchanged. */
 BASEKIT_API void time_format(double x, t_time* t);
