@@ -21,11 +21,14 @@ BASEKIT_BEGIN_DECLS
  * counted. When the capacity - 1 characters fill up before the newline, the
  * rest of the line is read and dropped up to and including its newline
  * (waiting for it if it has not come yet); a line that fits never waits for
- * more input. Then what stdin still buffers is dropped. Capacity 1 reads nothing and only
- * drops what is buffered. 0 at end of input before the first character, on a
- * read error (the buffer's contents then undefined) or for capacity 0; -1 for
- * a null `buffer` or `length`. On 0 and -1, *length and the buffered input
- * are left alone. */
+ * more input. Then what stdin still buffers is dropped: on piped or
+ * redirected input that holds the lines that came in the same read, so
+ * successive calls do not read a file line by line (use getline or fgets on
+ * stdin for that, or file_to_string_2 on a path). Capacity 1 reads nothing
+ * and only drops what is buffered. 0 at end of input before the first
+ * character, on a read error (the buffer's contents then undefined) or for
+ * capacity 0; -1 for a null `buffer` or `length`. On 0 and -1, *length and
+ * the buffered input are left alone. */
 BASEKIT_API int read_stdin(char* buffer, uint64_t* length);
 
 BASEKIT_END_DECLS
