@@ -51,6 +51,8 @@ GIGABYTE = absolute(1e9, ">= 1 GB/s")
 
 WITHIN_12 = ratio(1 / 1.2, "within 1.2x")
 FASTER_3 = ratio(3.0, ">= 3x faster")
+FASTER_35 = ratio(3.5, ">= 3.5x faster")
+FASTER_15 = ratio(1.5, ">= 1.5x faster")
 
 # (routine, case, routine benchmark, anchor shown, anchor benchmark, unit, target)
 PAIRS = [
@@ -77,9 +79,17 @@ PAIRS += [
 PAIRS += [
     # ptrop: listings
     ("display_1D_d", "10 M to a file", "BM_display_1D_d", "printf loop",
-     "BM_anchor_printf_1D_d", MELEM, FASTER_3),
+     "BM_anchor_printf_1D_d", MELEM, FASTER_35),
+    ("display_1D_d", "10 M to a file", "BM_display_1D_d", "fmt::format_to",
+     "BM_anchor_fmt_1D_d", MELEM, FASTER_15),
     ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "printf loop",
-     "BM_anchor_printf_2D_i", MELEM, FASTER_3),
+     "BM_anchor_printf_2D_i", MELEM, FASTER_35),
+    ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "fmt::format_to",
+     "BM_anchor_fmt_2D_i", MELEM, FASTER_15),
+    ("display_1D_ld", "2.5 M not doubles", "BM_display_1D_ld", "printf loop",
+     "BM_anchor_printf_1D_ld", MELEM, FASTER_3),
+    ("display_1D_d", "32 MiB of output", "BM_display_1D_d/scale/33554432", "printf loop",
+     "BM_anchor_printf_1D_d/scale/33554432", GBS, FASTER_35),
     # str
     ("str_length", "64 MiB", "BM_str_length", "strlen", "BM_anchor_strlen", GBS, AT_LEAST_08),
     ("str_count_occurrence", "64 MiB", "BM_str_count_occurrence", "byte loop, known length",

@@ -29,7 +29,10 @@
  * "p[i][j]=v\n", "p[i][j][k]=v\n" (descriptor listings write "da" for "p").
  * Indices print as unsigned decimals; v prints as printf's %c for c (the raw
  * byte, a NUL for zero), %d for uc s us i, %u for ui, %ld li, %lu uli, %lld
- * lli, %llu ulli, %f for f and d, %Lf for ld.
+ * lli, %llu ulli, %f for f and d, %Lf for ld, in the current rounding mode
+ * (fesetround) as printf would. A listing allocates nothing and needs about
+ * 5 KiB of stack beyond what printf itself needs for a long double past
+ * 2^128; it writes to stdout in blocks of up to 4 KiB.
  *
  * Log lines (basekit/logger.h), "<group>::<routine> -> <strerror(errno)>\n",
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups
