@@ -126,6 +126,27 @@ PAIRS += [
      "BM_anchor_read_memchr_lines", GBS, AT_LEAST_08),
 ]
 
+# C++ layer: each call of <basekit/basekit.hpp> beside the C call it stands
+# for, on the same operands; the C side tests for null and releases.
+WITHIN_NOISE = ratio(0.95, "within noise (>= 0.95x)")
+PAIRS += [
+    ("basekit::%s" % name, case, "BM_cpp_%s" % bench, "%s (C)" % c, "BM_anchor_c_%s" % c,
+     MCALLS, WITHIN_NOISE)
+    for name, bench, c, case in (
+        ("dec_to_bin", "dec_to_bin", "dec_to_bin", "64 cells"),
+        ("add (words)", "add_words", "binw_add", "64-cell words"),
+        ("zeros<double>", "zeros_1D_d", "allocate_1D_d", "1000 elements"),
+        ("zeros<int>", "zeros_2D_i", "allocate_2D_i", "16 x 16"),
+        ("zeros_descriptor<long double>", "zeros_descriptor_3D_ld", "create_3D_ld", "4 x 4 x 8"),
+        ("copy", "copy", "str_copy", "64 characters"),
+        ("search", "search", "str_search", "4 KiB, absent"),
+        ("hold", "hold", "strda_copy", "64 characters"),
+        ("make_dictionary", "make_dictionary", "dictionnary_create", "twelve sets"),
+        ("read_file", "read_file", "file_to_string_2", "4 KiB cached"),
+        ("add (durations)", "add_durations", "time_add", "two durations"),
+    )
+]
+
 
 # Whole-process rows, from the file that bench/whole.py writes (scripts/bench
 # runs it): bk_count, a program that runs one routine, against the tools a
