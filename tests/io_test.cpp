@@ -216,12 +216,14 @@ class IoSignalTest : public IoTest {
     sa.sa_handler = OnAlarm;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a blocked read fails with EINTR
-    ASSERT_EQ(sigaction(SIGALRM, &sa, &old_), 0);
+    ASSERT_EQ(sigaction(SIGALRM, &sa, nullptr), 0);
     alarms = 0;
   }
   void TearDown() override {
     Timer(0, 0);
-    sigaction(SIGALRM, &old_, nullptr);
+    // An alarm raised just before the timer stopped may still be delivered
+    // (valgrind holds signals back): ignored, not fatal under the default.
+    signal(SIGALRM, SIG_IGN);
     IoTest::TearDown();
   }
   static void Timer(long first_us, long every_us) {
@@ -230,9 +232,6 @@ class IoSignalTest : public IoTest {
     t.it_interval.tv_usec = every_us;
     setitimer(ITIMER_REAL, &t, nullptr);
   }
-
- private:
-  struct sigaction old_ = {};
 };
 
 TEST_F(IoSignalTest, InterruptedReadsAreTriedAgain) {
