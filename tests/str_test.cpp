@@ -326,9 +326,12 @@ TEST(StrSearch, EveryPathAgreesOnPeriodicTexts) {
 TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
   using basekit::search::Scan;
   using basekit::search::Verdict;
-  const std::string hostile(1 << 16, 'a');
-  // The middle character matches too, so that every position is a candidate.
-  const std::string bad = std::string(50, 'a') + "b" + std::string(150, 'a');
+  // (ab)^n against (ab)^50 b (ab)^50: whichever characters the filter tests,
+  // every other position is a candidate that fails only after 100 of them.
+  std::string hostile, bad;
+  for (int i = 0; i < 1 << 15; ++i) hostile += "ab";
+  for (int i = 0; i < 50; ++i) bad += "ab";
+  bad += "b" + bad;
   std::mt19937 rng(99);
   std::string ordinary(1 << 16, ' ');
   for (char& c : ordinary) c = static_cast<char>('a' + rng() % 4);
@@ -346,7 +349,7 @@ TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
       SCOPED_TRACE(int(path));
       const auto* t = reinterpret_cast<const unsigned char*>(c.s.c_str());
       const auto* p = reinterpret_cast<const unsigned char*>(c.p.c_str());
-      Scan scan{t, p, c.p.size(), c.p.size() / 2, Mode::kAdaptive};
+      Scan scan(t, p, c.p.size(), Mode::kAdaptive);
       Verdict v = basekit::search::kGoOn;
       if (path == Path::kPortable) v = basekit::search::scan_portable(scan);
 #if defined(__x86_64__)

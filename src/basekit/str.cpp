@@ -137,12 +137,7 @@ extern "C" char* str_concat_const(const char* s1, const char* s2) {
 extern "C" char* str_concat(char* s1, char* s2) { return str_concat_const(s1, s2); }
 
 extern "C" uint64_t str_search(const char* s, const char* pattern) {
-  using basekit::search::Path;
-#if defined(__x86_64__)
-  static const Path path = basekit::search::available(Path::kAvx2) ? Path::kAvx2 : Path::kSse2;
-#else
-  constexpr Path path = Path::kPortable;
-#endif
+  static const basekit::search::Path path = basekit::search::best_path();
   return basekit::search::find(s, pattern, path, basekit::search::Mode::kAdaptive);
 }
 
