@@ -1,5 +1,5 @@
 // Support shared by the benchmarks: operand sizes, the scratch directory, and
-// standard output sent into a file.
+// standard output sent into a file (those two of the scratch library).
 //
 // Every size is given at full scale and divided by the scale factor, taken
 // from --bk_scale=N or the environment variable BASEKIT_BENCH_SCALE (1 when
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "scratch.h"
+
 namespace bkbench {
 
 // `full` divided by the scale factor, at least `floor`.
@@ -22,6 +24,16 @@ uint64_t Scaled(uint64_t full, uint64_t floor = 1);
 // The scratch directory (absolute) and a path inside it.
 const std::string& ScratchDir();
 std::string ScratchPath(const char* name);
+
+// Scaling families: BKBENCH_SCALE(BM_x) registers BM_x/scale/<bytes> for 1 KiB
+// to 1 GiB in x8 steps (1 GiB last), and report.py prints the time per byte
+// of each size. BM_x takes its operand size from ScaleBytes(state) and calls
+// SetBytesProcessed with it.
+#define BKBENCH_SCALE(fn) BENCHMARK(fn)->Name(#fn "/scale")->Apply(bkbench::ScaleSizes)
+void ScaleSizes(benchmark::internal::Benchmark* b);
+
+// The size of a scaling benchmark, divided by the scale factor (at least 1 KiB).
+uint64_t ScaleBytes(const benchmark::State& state);
 
 // A small, fast deterministic generator for operands.
 struct Rng {
@@ -45,14 +57,14 @@ class StdoutToFile {
   StdoutToFile(const StdoutToFile&) = delete;
   StdoutToFile& operator=(const StdoutToFile&) = delete;
 
-  bool ok() const { return saved_fd_ >= 0; }
+  bool ok() const { return file_.ok(); }
   // Flushes stdout and returns the size of the file.
   uint64_t Flush();
   void Rewind();
 
  private:
   std::string path_;
-  int saved_fd_ = -1;
+  bkscratch::StdoutFile file_;
 };
 
 }  // namespace bkbench
