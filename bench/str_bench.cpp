@@ -2,10 +2,10 @@
 // searching 64 MiB texts against the libc primitives and plain loops.
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
-#include <map>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "basekit/internal/search.h"
@@ -230,7 +230,9 @@ BENCHMARK(BM_anchor_strdup)->Apply(CopyArgs);
 struct Halves {
   std::string a, b;
 };
-Halves Split(const std::string& s) { return Halves{s.substr(0, s.size() / 2), s.substr(s.size() / 2)}; }
+Halves Split(const std::string& s) {
+  return Halves{s.substr(0, s.size() / 2), s.substr(s.size() / 2)};
+}
 
 void BM_str_concat(benchmark::State& state) {
   Halves h = Split(Prefix(state.range(0)));  // str_concat takes writable texts
@@ -419,7 +421,9 @@ const SearchCase& Case(const std::string& key, SearchCase (*make)(int, uint64_t,
   return it->second;
 }
 
-SearchCase MakeFamily(int family, uint64_t m, bool) { return FamilyCase(static_cast<char>(family), m); }
+SearchCase MakeFamily(int family, uint64_t m, bool) {
+  return FamilyCase(static_cast<char>(family), m);
+}
 
 // Registered by hand: one name per searcher and case, r<k>_m<m>_<absent|present>
 // and <family>_m<m>.
@@ -451,5 +455,35 @@ const int kRegistered = [] {
   }
   return 0;
 }();
+
+// Scaling: the time per byte of a search through 1 KiB to 1 GiB of random
+// letters for an absent pattern of 16, the prefixes of one text cut by a
+// terminator written for the run.
+void BM_str_search_scale(benchmark::State& state) {
+  static std::string text;
+  static std::string pattern;
+  const uint64_t full = bkbench::Scaled(uint64_t{1} << 30, 1 << 10);
+  if (text.empty()) {
+    text = RandomText(full, kLower, 77);
+    for (uint64_t seed = 1;; ++seed) {
+      pattern = RandomText(16, kLower, seed);
+      if (memmem(text.data(), text.size(), pattern.data(), pattern.size()) == nullptr) break;
+    }
+  }
+  const uint64_t n = std::min<uint64_t>(bkbench::ScaleBytes(state), text.size());
+  const char saved = text[n];
+  text[n] = '\0';
+  for (auto _ : state) {
+    uint64_t r = str_search(text.c_str(), pattern.c_str());
+    benchmark::DoNotOptimize(r);
+    if (r != 0) {
+      state.SkipWithError("found an absent pattern");
+      break;
+    }
+  }
+  text[n] = saved;
+  SetBytes(state, n);
+}
+BKBENCH_SCALE(BM_str_search_scale);
 
 }  // namespace

@@ -39,7 +39,9 @@ class Text {
   char* p_;
 };
 
-char Letter(uint8_t b) { return b & 0x80 ? static_cast<char>(b | 1) : static_cast<char>('a' + b % 3); }
+char Letter(uint8_t b) {
+  return b & 0x80 ? static_cast<char>(b | 1) : static_cast<char>('a' + b % 3);
+}
 
 }  // namespace
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "../tests/support/text_reference.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
-#include "../tests/support/text_reference.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include "basekit/str.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -8,9 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "basekit/internal/search.h"
 #include "basekit/ptrop.h"
@@ -245,7 +245,8 @@ void ExpectEveryPath(const char* s, const char* p) {
 TEST(StrSearch, EveryPathAgreesOnTheEdgeCasesAndRandomTexts) {
   ASSERT_FALSE(Paths().empty());
   for (const char* p : {"", "a", "ab", "abac", "aab", "abd", "xab"})
-    for (const char* s : {"", "a", "ababac", "aaab", "abcabd", "abcab", "xab"}) ExpectEveryPath(s, p);
+    for (const char* s : {"", "a", "ababac", "aaab", "abcabd", "abcab", "xab"})
+      ExpectEveryPath(s, p);
   // Longer than one block of every filter, so that blocks, the frontier and
   // the tail all take part.
   std::mt19937 rng(7031);

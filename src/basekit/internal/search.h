@@ -119,13 +119,19 @@ enum class Mode { kAdaptive, kFilterOnly, kTwoWay };
 // How common a byte is in ordinary text, lower for rarer: the filter tests
 // the pattern's four rarest characters, so that a pattern with one unusual
 // character rarely has a candidate. Only a guess; any order is correct.
-constexpr u8 rank(u8 c) {
-  constexpr const char* kCommon = " etaoinsrhldcumfpgwybvkxjqz\nETAOINSRHLDCUMFPGWYBVKXJQZ0123456789,.-'\"";
-  u8 r = 0;
-  for (const char* q = kCommon; *q != '\0'; ++q, ++r)
-    if (static_cast<u8>(*q) == c) return static_cast<u8>(255 - r);
-  return 0;
+struct Ranks {
+  u8 of[256];
+};
+constexpr Ranks make_ranks() {
+  constexpr const char* kCommon =
+      " etaoinsrhldcumfpgwybvkxjqz\nETAOINSRHLDCUMFPGWYBVKXJQZ0123456789,.-'\"";
+  Ranks r{};
+  u8 next = 255;
+  for (const char* q = kCommon; *q != '\0'; ++q) r.of[static_cast<u8>(*q)] = next--;
+  return r;
 }
+inline constexpr Ranks kRanks = make_ranks();
+inline u8 rank(u8 c) { return kRanks.of[c]; }
 
 // The number of equal leading bytes of a and b, at most n.
 inline std::size_t common_prefix(const u8* a, const u8* b, std::size_t n) {
@@ -273,10 +279,14 @@ inline Verdict scan_sse2(Scan& s) {
     for (const std::size_t stop = s.known - (s.m - 1) - W; i <= stop; i += W) {
       const u8* q = s.t + i;
       _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
-      const __m128i a = _mm_cmpeq_epi8(c0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o0)));
-      const __m128i b = _mm_cmpeq_epi8(c1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o1)));
-      const __m128i c = _mm_cmpeq_epi8(c2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o2)));
-      const __m128i d = _mm_cmpeq_epi8(c3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o3)));
+      const __m128i a =
+          _mm_cmpeq_epi8(c0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o0)));
+      const __m128i b =
+          _mm_cmpeq_epi8(c1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o1)));
+      const __m128i c =
+          _mm_cmpeq_epi8(c2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o2)));
+      const __m128i d =
+          _mm_cmpeq_epi8(c3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o3)));
       const unsigned mask = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d))));
       if (mask != 0) {
@@ -291,10 +301,14 @@ inline Verdict scan_sse2(Scan& s) {
 // The candidates among the 32 positions from q.
 [[gnu::target("avx2")]] inline uint32_t block_avx2(const u8* q, const std::size_t* o, __m256i c0,
                                                    __m256i c1, __m256i c2, __m256i c3) {
-  const __m256i a = _mm256_cmpeq_epi8(c0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[0])));
-  const __m256i b = _mm256_cmpeq_epi8(c1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[1])));
-  const __m256i c = _mm256_cmpeq_epi8(c2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[2])));
-  const __m256i d = _mm256_cmpeq_epi8(c3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[3])));
+  const __m256i a =
+      _mm256_cmpeq_epi8(c0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[0])));
+  const __m256i b =
+      _mm256_cmpeq_epi8(c1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[1])));
+  const __m256i c =
+      _mm256_cmpeq_epi8(c2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[2])));
+  const __m256i d =
+      _mm256_cmpeq_epi8(c3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[3])));
   return static_cast<uint32_t>(
       _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))));
 }
