@@ -51,6 +51,8 @@ GIGABYTE = absolute(1e9, ">= 1 GB/s")
 
 WITHIN_12 = ratio(1 / 1.2, "within 1.2x")
 FASTER_3 = ratio(3.0, ">= 3x faster")
+FASTER_35 = ratio(3.5, ">= 3.5x faster")
+FASTER_15 = ratio(1.5, ">= 1.5x faster")
 
 # (routine, case, routine benchmark, anchor shown, anchor benchmark, unit, target)
 PAIRS = [
@@ -77,9 +79,17 @@ PAIRS += [
 PAIRS += [
     # ptrop: listings
     ("display_1D_d", "10 M to a file", "BM_display_1D_d", "printf loop",
-     "BM_anchor_printf_1D_d", MELEM, FASTER_3),
+     "BM_anchor_printf_1D_d", MELEM, FASTER_35),
+    ("display_1D_d", "10 M to a file", "BM_display_1D_d", "fmt::format_to",
+     "BM_anchor_fmt_1D_d", MELEM, FASTER_15),
     ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "printf loop",
-     "BM_anchor_printf_2D_i", MELEM, FASTER_3),
+     "BM_anchor_printf_2D_i", MELEM, FASTER_35),
+    ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "fmt::format_to",
+     "BM_anchor_fmt_2D_i", MELEM, FASTER_15),
+    ("display_1D_ld", "2.5 M not doubles", "BM_display_1D_ld", "printf loop",
+     "BM_anchor_printf_1D_ld", MELEM, FASTER_3),
+    ("display_1D_d", "32 MiB of output", "BM_display_1D_d/scale/33554432", "printf loop",
+     "BM_anchor_printf_1D_d/scale/33554432", GBS, FASTER_35),
     # str
     ("str_length", "64 MiB", "BM_str_length", "strlen", "BM_anchor_strlen", GBS, AT_LEAST_08),
     ("str_count_occurrence", "64 MiB", "BM_str_count_occurrence", "byte loop, known length",
@@ -143,6 +153,27 @@ PAIRS += [
      AT_LEAST_08),
     ("file_count_line", "256 MiB cached", "BM_file_count_line", "read+memchr (wc -l)",
      "BM_anchor_read_memchr_lines", GBS, AT_LEAST_08),
+]
+
+# C++ layer: each call of <basekit/basekit.hpp> beside the C call it stands
+# for, on the same operands; the C side tests for null and releases.
+WITHIN_NOISE = ratio(0.95, "within noise (>= 0.95x)")
+PAIRS += [
+    ("basekit::%s" % name, case, "BM_cpp_%s" % bench, "%s (C)" % c, "BM_anchor_c_%s" % c,
+     MCALLS, WITHIN_NOISE)
+    for name, bench, c, case in (
+        ("dec_to_bin", "dec_to_bin", "dec_to_bin", "64 cells"),
+        ("add (words)", "add_words", "binw_add", "64-cell words"),
+        ("zeros<double>", "zeros_1D_d", "allocate_1D_d", "1000 elements"),
+        ("zeros<int>", "zeros_2D_i", "allocate_2D_i", "16 x 16"),
+        ("zeros_descriptor<long double>", "zeros_descriptor_3D_ld", "create_3D_ld", "4 x 4 x 8"),
+        ("copy", "copy", "str_copy", "64 characters"),
+        ("search", "search", "str_search", "4 KiB, absent"),
+        ("hold", "hold", "strda_copy", "64 characters"),
+        ("make_dictionary", "make_dictionary", "dictionnary_create", "twelve sets"),
+        ("read_file", "read_file", "file_to_string_2", "4 KiB cached"),
+        ("add (durations)", "add_durations", "time_add", "two durations"),
+    )
 ]
 
 
