@@ -722,34 +722,39 @@ bool Bytes(const char* got, const std::string& want, bool terminated) {
          (!terminated || got[want.size()] == '\0');
 }
 
-// file_to_string_2's allocations over a source: its first buffer (a regular
-// file's size and one, or a block for a pipe), each doubling while it reads,
-// and for a pipe a last one that gives back the unused room. Only that last
-// one may fail without failing the read.
+// The growing readers' allocations over a source: their first buffer (a
+// regular file's size and one, or a block when the size tells nothing: a
+// pipe, an empty file), each doubling while they read, and then a last one
+// that gives back the unused room. Only that last one may fail without
+// failing the read.
 bool TrimSite(const Source& src, long k) {
-  const long growths = src.pipe ? 2 : 0;  // 64 KiB -> 128 KiB -> 256 KiB for 150000 bytes
-  return src.pipe && k == 2 + growths;
+  if (src.pipe) return k == 2 + 2;  // 64 KiB -> 128 KiB -> 256 KiB for 150000 bytes
+  return src.n == 0 && k == 2;
 }
 
 void AddFiles(std::vector<Scenario>& table) {
   const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
   const std::string s2 = L("file::file_to_string_2 -> %s\n");
   const Source sources[] = {{3, false}, {0, false}, {150000, false}, {150000, true}};
+  const std::string t1 = L("file::file_to_string_1 -> %s\n");
   for (const Source& src : sources) {
-    if (!src.pipe) {
-      // One buffer of the counted length and a terminator.
-      table.push_back({"file_to_string_1(" + src.name() + ")",
-                       [src](SweepRun& r) {
-                         WithSource(src, [&](const char* p) {
-                           char* s = nullptr;
-                           r.call([&] { s = file_to_string_1(p); });
-                           r.check(r.failed() ? s == nullptr : Bytes(s, Content(src.n), true),
-                                   "content");
-                           if (s != nullptr) deallocate_1D_c(s);
-                         });
-                       },
-                       [a1](long, bool) { return a1; }});
-    }
+    // A regular file: one buffer of the counted length and a terminator. Any
+    // other source (and an empty file) is read once into a first buffer that
+    // grows.
+    table.push_back({"file_to_string_1(" + src.name() + ")",
+                     [src](SweepRun& r) {
+                       WithSource(src, [&](const char* p) {
+                         char* s = nullptr;
+                         r.call([&] { s = file_to_string_1(p); });
+                         const bool whole = !r.failed() || TrimSite(src, r.fail_at());
+                         r.check(whole ? Bytes(s, Content(src.n), true) : s == nullptr, "content");
+                         if (s != nullptr) deallocate_1D_c(s);
+                       });
+                     },
+                     [a1, t1, src](long k, bool) {
+                       if (TrimSite(src, k)) return std::string();
+                       return k == 1 ? a1 : t1;
+                     }});
     table.push_back({"file_to_string_2(" + src.name() + ")",
                      [src](SweepRun& r) {
                        WithSource(src, [&](const char* p) {
@@ -785,19 +790,23 @@ void AddFiles(std::vector<Scenario>& table) {
                        if (k == 1) return a1;
                        return std::string();
                      }});
-    table.push_back({"file_count_occurrence(" + src.name() + ")",
+    // The counters' scratch block: without it they read on the stack.
+    table.push_back({"file_count_occurrence, file_count_line(" + src.name() + ")",
                      [src](SweepRun& r) {
-                       WithSource(src, [&](const char* p) {
-                         uint64_t n = 0;
-                         r.call([&] { n = file_count_occurrence(p, 'c'); });
-                         const std::string text = Content(src.n);
-                         const uint64_t want = static_cast<uint64_t>(std::count(
-                             text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
-                         r.check(n == (r.failed() && !TrimSite(src, r.fail_at()) ? 0 : want),
-                                 "count");
+                       uint64_t n = 0, lines = 0;
+                       r.call([&] {
+                         WithSource(src, [&](const char* p) { n = file_count_occurrence(p, 'c'); });
+                         WithSource(src, [&](const char* p) { lines = file_count_line(p); });
                        });
+                       const std::string text = Content(src.n);
+                       const uint64_t want = static_cast<uint64_t>(std::count(
+                           text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
+                       r.check(n == want, "count");
+                       r.check(lines == static_cast<uint64_t>(
+                                            std::count(text.begin(), text.end(), '\n')),
+                               "lines");
                      },
-                     [s2, src](long k, bool) { return TrimSite(src, k) ? std::string() : s2; }});
+                     [](long, bool) { return std::string(); }});
   }
   // The record, the copy of its path, its content.
   table.push_back({"file_create(file of 5 bytes)",
@@ -860,10 +869,11 @@ void AddNonAllocating(std::vector<Scenario>& table) {
     time_format(1e9, &t);
     time_display(&t);
   }));
-  table.push_back(NoAllocation("file_length, file_count_line", [] {
+  table.push_back(NoAllocation("file_length, file_count_line of a small file", [] {
     bktest::WriteFile("g.txt", Content(200000));
+    bktest::WriteFile("h.txt", Content(3000));
     (void)file_length("g.txt");
-    (void)file_count_line("g.txt");
+    (void)file_count_line("h.txt");
   }));
 }
 
