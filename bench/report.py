@@ -98,10 +98,46 @@ PAIRS += [
      "BM_anchor_read", GBS, AT_LEAST_08),
     ("file_to_string_3", "256 MiB cached", "BM_file_to_string_3", "fstat+read",
      "BM_anchor_read", GBS, AT_LEAST_08),
+    ("file_to_string_2", "256 MiB cached", "BM_file_to_string_2", "GLib g_file_get_contents",
+     "BM_anchor_glib", GBS, AT_LEAST_08),
+    ("file_count_line", "256 MiB cached", "BM_file_count_line", "read+memchr (wc -l)",
+     "BM_anchor_read_memchr_lines", GBS, ratio(1.5, ">= 1.5x")),
+    # In-process, the limit of counting: read() 128 KiB blocks + AVX2 compare/movemask/popcount.
+    ("file_count_line", "1 GiB, 40-byte lines", "BM_file_count_line/lines40",
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines40", GBS, ratio(0.9, ">= 0.9x")),
+    ("file_count_line", "1 GiB, 4 KiB lines", "BM_file_count_line/lines4k",
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines4k", GBS, ratio(0.9, ">= 0.9x")),
+    ("file_count_occurrence", "1 GiB, 40-byte lines", "BM_file_count_occurrence/lines40",
+     "file_count_line", "BM_file_count_line/lines40", GBS, ratio(1 / 1.3, "within 1.3x")),
+    ("file_count_occurrence", "1 GiB, 4 KiB lines", "BM_file_count_occurrence/lines4k",
+     "file_count_line", "BM_file_count_line/lines4k", GBS, ratio(1 / 1.3, "within 1.3x")),
+    ("file_length", "1 GiB, size not whole pages", "BM_file_length/lines4k", "open+fstat+close",
+     "BM_anchor_open_fstat", MCALLS, ratio(0.9, ">= 0.9x")),
+    ("file_length", "1 GiB, whole pages", "BM_file_length/lines40", "open+fstat+close",
+     "BM_anchor_open_fstat", MCALLS, ratio(0.5, "within 2x")),
     ("file_length", "256 MiB cached", "BM_file_length", "fstat+read", "BM_anchor_read", GBS,
      AT_LEAST_08),
-    ("file_count_line", "256 MiB cached", "BM_file_count_line", "read+memchr (wc -l)",
-     "BM_anchor_read_memchr_lines", GBS, AT_LEAST_08),
+    ("file_to_string_2", "1 GiB through a pipe", "BM_file_to_string_2/pipe",
+     "GLib g_file_get_contents", "BM_anchor_glib/pipe", GBS, ratio(1.0, ">= 1.0x")),
+    ("file_to_string_3", "1 GiB through a pipe", "BM_file_to_string_3/pipe",
+     "GLib g_file_get_contents", "BM_anchor_glib/pipe", GBS, ratio(1.0, ">= 1.0x")),
+]
+PAIRS += [
+    ("file_to_string_%d" % r, "%s file" % size, "BM_file_to_string_%d/%s" % (r, size),
+     "GLib g_file_get_contents", "BM_anchor_glib/%s" % size, GBS,
+     AT_LEAST_08 if r == 1 else ratio(1.0, ">= 1.0x"))
+    for size in ("1KiB", "8KiB") for r in (1, 2, 3)
+]
+# Scaling: time per byte from 1 KiB to 1 GiB, each size against its anchor.
+PAIRS += [
+    (routine, "%s, per byte" % size, "BM_%s/scale_%s" % (routine, size), anchor,
+     "BM_anchor_%s/scale_%s" % (abench, size), GBS, target)
+    for routine, anchor, abench, target in (
+        ("file_to_string_2", "fstat+read", "read", AT_LEAST_08),
+        ("file_count_line", "read 128 KiB + AVX2 count", "read_avx2_count", AT_LEAST_08),
+        ("file_count_occurrence", "read 128 KiB + AVX2 count", "read_avx2_count",
+         ratio(1 / 1.5, "within 1.5x")))
+    for size in ("1KiB", "8KiB", "64KiB", "512KiB", "4MiB", "32MiB", "256MiB", "1GiB")
 ]
 
 
@@ -134,7 +170,12 @@ def fmt(v, noun):
     return "%s %s%s%s" % (digits, prefix, sep, noun)
 
 
-def build_rows(medians, errors):
+def absent_peers(context):
+    """The optional peers the suite was built without (a list in the context)."""
+    return {p for p in context.get("basekit_absent_peers", "").split(",") if p}
+
+
+def build_rows(medians, errors, absent=frozenset()):
     rows, problems = [], []
     for routine, case, rname, aname, abench, unit, target in PAIRS:
         counter, noun = unit
@@ -146,9 +187,12 @@ def build_rows(medians, errors):
             # A pair that did not run (a filtered run) is only a problem when
             # every pair is required; one that failed always is.
             failed = any(n in errors for n in missing)
-            problems.append(("broken" if failed else "left out",
+            # An anchor of an optional peer that is not installed is no problem.
+            peer = any(("_%s" % p) in n for n in missing for p in absent)
+            problems.append(("broken" if failed else "absent" if peer else "left out",
                              "%s (%s): %s" % (routine, case, why)))
-            row.update(value="-", anchor_value="-", ratio="-", met="not run")
+            row.update(value="-", anchor_value="-", ratio="-",
+                       met="peer not installed" if peer and not failed else "not run")
             rows.append(row)
             continue
         rv, av = r.get(counter), a.get(counter)
@@ -244,7 +288,7 @@ def main():
     args = ap.parse_args()
 
     context, medians, errors = load(args.results)
-    rows, problems = build_rows(medians, errors)
+    rows, problems = build_rows(medians, errors, absent_peers(context))
     print(text_table(rows))
     met = sum(1 for r in rows if r["met"] == "met")
     print("\n%d of %d targets met" % (met, len(rows)))
@@ -252,7 +296,7 @@ def main():
     if scale != "1":
         print("(operands scaled down %sx: a smoke run, the numbers say nothing)" % scale)
     for kind, p in problems:
-        if kind == "broken" or args.require_all:
+        if kind == "broken" or (args.require_all and kind != "absent"):
             print("problem: " + p, file=sys.stderr)
 
     if args.markdown:
@@ -282,7 +326,7 @@ def main():
         with open(args.markdown, "w") as f:
             f.write("\n".join(lines))
 
-    if any(kind == "broken" or args.require_all for kind, _ in problems):
+    if any(kind == "broken" or (args.require_all and kind != "absent") for kind, _ in problems):
         return 1
     return 0
 

@@ -791,22 +791,22 @@ void AddFiles(std::vector<Scenario>& table) {
                        return std::string();
                      }});
     // The counters' scratch block: without it they read on the stack.
-    table.push_back({"file_count_occurrence, file_count_line(" + src.name() + ")",
-                     [src](SweepRun& r) {
-                       uint64_t n = 0, lines = 0;
-                       r.call([&] {
-                         WithSource(src, [&](const char* p) { n = file_count_occurrence(p, 'c'); });
-                         WithSource(src, [&](const char* p) { lines = file_count_line(p); });
-                       });
-                       const std::string text = Content(src.n);
-                       const uint64_t want = static_cast<uint64_t>(std::count(
-                           text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
-                       r.check(n == want, "count");
-                       r.check(lines == static_cast<uint64_t>(
-                                            std::count(text.begin(), text.end(), '\n')),
-                               "lines");
-                     },
-                     [](long, bool) { return std::string(); }});
+    table.push_back(
+        {"file_count_occurrence, file_count_line(" + src.name() + ")",
+         [src](SweepRun& r) {
+           uint64_t n = 0, lines = 0;
+           r.call([&] {
+             WithSource(src, [&](const char* p) { n = file_count_occurrence(p, 'c'); });
+             WithSource(src, [&](const char* p) { lines = file_count_line(p); });
+           });
+           const std::string text = Content(src.n);
+           const uint64_t want = static_cast<uint64_t>(
+               std::count(text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
+           r.check(n == want, "count");
+           r.check(lines == static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')),
+                   "lines");
+         },
+         [](long, bool) { return std::string(); }});
   }
   // The record, the copy of its path, its content.
   table.push_back({"file_create(file of 5 bytes)",

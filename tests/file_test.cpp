@@ -392,7 +392,8 @@ TEST_F(FileTest, LengthTrustsTheSizeOnlyWhereTheFileSystemVouchesForIt) {
 TEST_F(FileTest, LengthIsExactOnProcSysAndPipes) {
   // /proc reports size 0 and /sys one page, whatever they hold.
   std::vector<std::string> files = {"/proc/version", "/proc/self/cmdline"};
-  for (const char* sys : {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled"})
+  for (const char* sys :
+       {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled"})
     if (access(sys, R_OK) == 0) files.push_back(sys);
   for (const std::string& p : files) {
     SCOPED_TRACE(p);
@@ -834,7 +835,6 @@ TEST_F(FileTest, RecordFailuresLeaveNothingAllocated) {
   EXPECT_EQ(sites, 3);
 }
 
-
 // ---- memory and stack ------------------------------------------------------------
 
 TEST_F(FileTest, CountersNeedOneScratchBlockAtMostAndNoneToSucceed) {
@@ -970,7 +970,8 @@ TEST_F(FileTest, AGrowingBufferIsMovedNotCopied) {
   const double peak = static_cast<double>(ru.ru_maxrss) * 1024;  // KiB
   struct rusage self {};
   getrusage(RUSAGE_SELF, &self);
-  const double before = static_cast<double>(self.ru_maxrss) * 1024;  // what the child began with, at most
+  const double before =
+      static_cast<double>(self.ru_maxrss) * 1024;  // what the child began with, at most
   EXPECT_LT(peak, before + 1.3 * static_cast<double>(n))
       << "peak " << peak / (1 << 20) << " MiB, before " << before / (1 << 20) << " MiB";
 }
@@ -982,8 +983,9 @@ struct Path {
   const char* name;
   ByteCountPath path;
 };
-const Path kPaths[] = {
-    {"AVX2", ByteCountPath::kAvx2}, {"SSE2", ByteCountPath::kSse2}, {"scalar", ByteCountPath::kScalar}};
+const Path kPaths[] = {{"AVX2", ByteCountPath::kAvx2},
+                       {"SSE2", ByteCountPath::kSse2},
+                       {"scalar", ByteCountPath::kScalar}};
 
 uint64_t CountLoop(const char* p, std::size_t n, char c) {
   uint64_t k = 0;
@@ -1086,7 +1088,9 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ByteCount, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<Path>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(ByteCountAuto, TakesTheBestPathAndRefusesNone) {
   EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kAuto));
@@ -1096,7 +1100,6 @@ TEST(ByteCountAuto, TakesTheBestPathAndRefusesNone) {
   EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kAuto));
   EXPECT_EQ(basekit::count_byte(s.data(), s.size(), '\n'), 3u);
 }
-
 
 // The file counters over each path, on contents longer than their blocks.
 class FileCountersOnEachPath : public FileTest, public ::testing::WithParamInterface<Path> {
@@ -1122,6 +1125,8 @@ TEST_P(FileCountersOnEachPath, AgreeWithTheBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FileCountersOnEachPath, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<Path>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "basekit/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +42,10 @@ const char kCountLine[] = "file::file_count_line -> %s\n";
 // (the /proc and /sys files report 0 or one page whatever they hold). Every
 // other file is read once, to its end, and nothing is taken from its size.
 struct Source {
-  FILE* f = nullptr;
   int fd = -1;
   bool regular = false;
   bool sized = false;
-  uint64_t size = 0;  // st_size of a regular file
+  uint64_t size = 0;   // st_size of a regular file
   uint64_t block = 0;  // st_blksize of a regular file
 };
 
@@ -54,11 +54,19 @@ uint64_t page_size() {
   return page;
 }
 
-// file_open and fstat; false (after file_open's line) when it cannot be opened.
+const char kOpen[] = "file::file_open -> %s\n";
+const char kClose[] = "file::file_close -> %s\n";
+
+// Opens the file as file_open(p, "r") does, with its failure line, but
+// without a stream: the readers take the descriptor alone (a stream's
+// allocation, lock and list cost a twentieth of a small file's reading).
+// Then fstat. False when it cannot be opened.
 bool open_source(const char* p, Source* s) {
-  s->f = file_open(p, "r");
-  if (s->f == nullptr) return false;
-  s->fd = fileno(s->f);
+  s->fd = p != nullptr ? open(p, O_RDONLY | O_CLOEXEC) : -1;
+  if (s->fd < 0) {
+    basekit::log_errno(kOpen);
+    return false;
+  }
   struct stat st;
   const int saved = errno;
   if (fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
@@ -69,6 +77,12 @@ bool open_source(const char* p, Source* s) {
   }
   errno = saved;
   return true;
+}
+
+// Closes the descriptor as file_close closes a stream: a failure writes its
+// line.
+void close_source(const Source& s) {
+  if (close(s.fd) != 0) basekit::log_errno(kClose);
 }
 
 // One read of at most n bytes, retried when a signal interrupts it: the
@@ -86,32 +100,34 @@ ssize_t read_some(int fd, char* p, std::size_t n) {
   }
 }
 
-// Whether a read of r bytes that was asked for `asked` has brought a sized
-// file to `total`, the end that fstat vouched for: a regular file's read
-// stops short only at its end.
+// Whether a read of r bytes, asked for `asked`, has brought a regular file to
+// `total`, its size: a read that stops short exactly there is at the end of
+// the file (the /proc and /sys files, which report 0 or one page, stop short
+// elsewhere), so no further read is needed to see it.
 bool at_sized_end(const Source& s, uint64_t total, std::size_t r, std::size_t asked) {
-  return s.sized && total == s.size && r < asked;
+  return s.regular && s.size > 0 && total == s.size && r < asked;
 }
 
-// Reads the source from where it stands to its end, handing each block to
-// fn(block, n). False on a read error (errno tells which). Small files are
-// read on the stack; a larger one into a heap block, or, when that cannot
-// be had, on the stack all the same.
+// Reads the source from `start`, where it stands, to its end, handing each
+// block to fn(block, n). False on a read error (errno tells which). Small
+// files are read on the stack; a larger one into a heap block, or, when that
+// cannot be had, on the stack all the same. A regular file read up to its
+// size needs no heap block to see its end.
 template <typename Fn>
-bool scan(const Source& s, Fn fn) {
+bool scan(const Source& s, uint64_t start, Fn fn) {
   char small[kSmall];
   char* buf = small;
   std::size_t room = sizeof small;
   char* big = nullptr;
-  bool grow = s.sized && s.size >= sizeof small;
+  bool grow = s.sized && s.size - start >= sizeof small;
   bool tried = false;  // a heap block is asked for once at most
-  uint64_t total = 0;
+  uint64_t total = start;
   bool ok = true;
   for (;;) {
     if (grow) {
       grow = false;
       tried = true;
-      const std::size_t want = s.sized && s.size < kScan ? s.size + 1 : kScan;
+      const std::size_t want = s.sized && s.size - start < kScan ? s.size - start + 1 : kScan;
       const int saved = errno;
       big = static_cast<char*>(std::malloc(want));
       errno = saved;
@@ -130,7 +146,7 @@ bool scan(const Source& s, Fn fn) {
     total += k;
     fn(static_cast<const char*>(buf), k);
     if (at_sized_end(s, total, k, room)) break;
-    if (buf == small && k == room && !tried) grow = true;
+    if (buf == small && k == room && !tried && !(s.regular && total >= s.size)) grow = true;
   }
   const int saved = errno;
   std::free(big);
@@ -210,7 +226,7 @@ char* trim(char* p, std::size_t room, std::size_t need) {
 // Writes the line of a failed reading (errno at the failure), then closes.
 void fail_and_close(const Source& s, const char* line) {
   basekit::log_errno(line);
-  file_close(s.f);
+  close_source(s);
 }
 
 // The content of the file at p, terminated, as file_to_string_2 reads it;
@@ -228,7 +244,7 @@ char* read_whole(const char* p, std::size_t* n, bool* sized) {
     fail_and_close(src, kToString2);
     return nullptr;
   }
-  file_close(src.f);
+  close_source(src);
   *sized = src.sized;
   s[*n] = '\0';
   return trim(s, room, *n + 1);
@@ -238,23 +254,24 @@ char* read_whole(const char* p, std::size_t* n, bool* sized) {
 
 extern "C" FILE* file_open(const char* p, const char* r) {
   FILE* f = p != nullptr && r != nullptr ? std::fopen(p, r) : nullptr;
-  if (f == nullptr) basekit::log_errno("file::file_open -> %s\n");
+  if (f == nullptr) basekit::log_errno(kOpen);
   return f;
 }
 
 extern "C" void file_close(FILE* f) {
-  if (f == nullptr || std::fclose(f) != 0) basekit::log_errno("file::file_close -> %s\n");
+  if (f == nullptr || std::fclose(f) != 0) basekit::log_errno(kClose);
 }
 
 extern "C" uint64_t file_count_line(const char* p) {
   Source src;
   if (!open_source(p, &src)) return 0;
   uint64_t lines = 0;
-  if (!scan(src, [&lines](const char* b, std::size_t n) { lines += basekit::count_byte(b, n, '\n'); })) {
+  if (!scan(src, 0,
+            [&lines](const char* b, std::size_t n) { lines += basekit::count_byte(b, n, '\n'); })) {
     fail_and_close(src, kCountLine);
     return 0;
   }
-  file_close(src.f);
+  close_source(src);
   return lines;
 }
 
@@ -271,16 +288,17 @@ extern "C" uint64_t file_length(const char* p) {
     const int saved = errno;
     if (src.regular && src.size > src.block) {
       const uint64_t last = (src.size - 1) / src.block * src.block;
-      if (lseek(src.fd, static_cast<off_t>(last), SEEK_SET) == static_cast<off_t>(last)) from = last;
+      if (lseek(src.fd, static_cast<off_t>(last), SEEK_SET) == static_cast<off_t>(last))
+        from = last;
     }
     errno = saved;
     const auto add = [&n](const char*, std::size_t k) { n += k; };
-    bool ok = scan(src, add);
+    bool ok = scan(src, from, add);
     if (ok && from > 0 && n < src.size - from) {
       if (lseek(src.fd, 0, SEEK_SET) == 0) {
         from = 0;
         n = 0;
-        ok = scan(src, add);
+        ok = scan(src, 0, add);
       }
       errno = saved;
     }
@@ -290,7 +308,7 @@ extern "C" uint64_t file_length(const char* p) {
     }
     n += from;
   }
-  file_close(src.f);
+  close_source(src);
   return n;
 }
 
@@ -300,8 +318,8 @@ extern "C" char* file_to_string_1(const char* p) {
     // The counting pass found nothing; the reading pass opens the file again.
     char* s = allocate_1D_c(1);
     if (s == nullptr) return nullptr;
-    FILE* f = file_open(p, "r");
-    if (f != nullptr) file_close(f);
+    Source again;
+    if (open_source(p, &again)) close_source(again);
     return s;
   }
   if (src.sized) {
@@ -310,7 +328,7 @@ extern "C" char* file_to_string_1(const char* p) {
     const uint64_t n = src.size;
     char* s = allocate_1D_c(static_cast<long double>(n) + 1);  // exact for every n
     if (s == nullptr) {
-      file_close(src.f);
+      close_source(src);
       return nullptr;
     }
     basekit::advise_huge_pages(s, n);
@@ -320,13 +338,13 @@ extern "C" char* file_to_string_1(const char* p) {
       if (r < 0) {
         basekit::log_errno(kToString1);
         deallocate_1D_c(s);
-        file_close(src.f);
+        close_source(src);
         return nullptr;
       }
       if (r == 0) break;
       len += static_cast<uint64_t>(r);
     }
-    file_close(src.f);
+    close_source(src);
     return s;
   }
   // Read once: a second pass would find a drained pipe, or wait for a writer
@@ -334,7 +352,7 @@ extern "C" char* file_to_string_1(const char* p) {
   std::size_t room = first_room(src);
   char* s = allocate_1D_c(static_cast<long double>(room));
   if (s == nullptr) {
-    file_close(src.f);
+    close_source(src);
     return nullptr;
   }
   std::size_t n = 0;
@@ -342,7 +360,7 @@ extern "C" char* file_to_string_1(const char* p) {
     fail_and_close(src, kToString1);
     return nullptr;
   }
-  file_close(src.f);
+  close_source(src);
   s[n] = '\0';
   return trim(s, room, n + 1);
 }
@@ -367,13 +385,13 @@ extern "C" char* file_to_string_3(const char* p, uint64_t* l) {
     case Gathered::kWhole:
       break;
     case Gathered::kNoRoom:
-      file_close(src.f);
+      close_source(src);
       return nullptr;
     case Gathered::kReadError:
       fail_and_close(src, kToString3);
       return nullptr;
   }
-  file_close(src.f);
+  close_source(src);
   if (n == 0 && !had_first) {  // nothing was read into the buffer grown from none
     std::free(s);
     return nullptr;
@@ -392,14 +410,14 @@ extern "C" uint64_t file_count_occurrence(const char* p, char c) {
   // still read to its end, as the whole content would be.
   uint64_t k = 0;
   bool zero = c == '\0';
-  const bool ok = scan(src, [&](const char* b, std::size_t n) {
+  const bool ok = scan(src, 0, [&](const char* b, std::size_t n) {
     if (!zero) k += basekit::count_byte_before_zero(b, n, c, &zero);
   });
   if (!ok) {
     fail_and_close(src, kToString2);
     return 0;
   }
-  file_close(src.f);
+  close_source(src);
   return k;
 }
 

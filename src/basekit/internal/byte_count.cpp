@@ -52,8 +52,8 @@ inline uint64_t below_lowest(uint64_t m) { return (m - 1) & ~m; }
     k += static_cast<uint64_t>(__builtin_popcountll(eq64(p + i, v))) +
          static_cast<uint64_t>(__builtin_popcountll(eq64(p + i + 64, v)));
   for (; n - i >= 32; i += 32)
-    k += static_cast<uint64_t>(__builtin_popcount(
-        eq32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), v)));
+    k += static_cast<uint64_t>(
+        __builtin_popcount(eq32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), v)));
   return k + count_scalar(p + i, n - i, c);
 }
 
@@ -117,8 +117,8 @@ uint64_t before_zero_sse2(const char* p, std::size_t n, char c, bool* zero) {
         const auto mc = static_cast<uint32_t>(_mm_movemask_epi8(eq));
         *zero = true;
         return k + sum_bytes(acc) +
-               static_cast<uint64_t>(__builtin_popcount(mc & static_cast<uint32_t>(
-                                                                 below_lowest(mz))));
+               static_cast<uint64_t>(
+                   __builtin_popcount(mc & static_cast<uint32_t>(below_lowest(mz))));
       }
       acc = _mm_sub_epi8(acc, eq);
     }

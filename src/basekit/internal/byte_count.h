@@ -14,8 +14,8 @@ namespace basekit {
 // The number of bytes equal to c before the first zero byte of [p, p + n),
 // or in the whole block when it holds none. *zero tells whether it held one.
 // A c of zero gives 0.
-[[gnu::visibility("hidden")]] uint64_t count_byte_before_zero(const char* p, std::size_t n,
-                                                              char c, bool* zero) noexcept;
+[[gnu::visibility("hidden")]] uint64_t count_byte_before_zero(const char* p, std::size_t n, char c,
+                                                              bool* zero) noexcept;
 
 // The code paths: compare + movemask + popcount over 32 bytes (AVX2), compare
 // and byte-wise sums over 16 bytes (SSE2), a byte loop. kAuto takes the best
