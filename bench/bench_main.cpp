@@ -1,8 +1,5 @@
 // Entry of the benchmark suite: reads the scale, opens the diagnostic log in a
 // scratch directory, runs the benchmarks and removes the directory again.
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +11,7 @@
 
 #include "basekit/logger.h"
 #include "bench_support.h"
+#include "scratch.h"
 
 namespace bkbench {
 namespace {
@@ -30,10 +28,6 @@ bool ParseScale(const char* text, uint64_t* out) {
   return true;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  return std::remove(path);
-}
-
 }  // namespace
 
 uint64_t Scaled(uint64_t full, uint64_t floor) {
@@ -45,39 +39,22 @@ const std::string& ScratchDir() { return g_scratch; }
 
 std::string ScratchPath(const char* name) { return g_scratch + "/" + name; }
 
-StdoutToFile::StdoutToFile(const char* name) : path_(ScratchPath(name)) {
-  std::cout.flush();
-  std::fflush(stdout);
-  const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return;
-  saved_fd_ = dup(1);
-  if (saved_fd_ < 0 || dup2(fd, 1) < 0) {
-    if (saved_fd_ >= 0) close(saved_fd_);
-    saved_fd_ = -1;
-  }
-  close(fd);
+StdoutToFile::StdoutToFile(const char* name) : path_(ScratchPath(name)), file_(path_) {
   // The stream keeps the buffer it has; only its mode changes.
-  std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+  if (file_.ok()) std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 }
 
 StdoutToFile::~StdoutToFile() {
-  if (saved_fd_ < 0) return;
-  std::fflush(stdout);
-  dup2(saved_fd_, 1);
-  close(saved_fd_);
+  if (!file_.ok()) return;
+  file_.Restore();
   std::setvbuf(stdout, nullptr, isatty(1) ? _IOLBF : _IOFBF, BUFSIZ);
   unlink(path_.c_str());
 }
 
-uint64_t StdoutToFile::Flush() {
-  std::fflush(stdout);
-  struct stat st;
-  return fstat(1, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
+uint64_t StdoutToFile::Flush() { return file_.Size(); }
 
 void StdoutToFile::Rewind() {
-  std::fflush(stdout);
-  if (ftruncate(1, 0) != 0 || lseek(1, 0, SEEK_SET) != 0) std::perror("bench: rewind");
+  if (!file_.Rewind()) std::perror("bench: rewind");
 }
 
 }  // namespace bkbench
@@ -104,25 +81,13 @@ int main(int argc, char** argv) {
   argc = kept;
   argv[argc] = nullptr;
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/basekit-bench-XXXXXX";
-  if (mkdtemp(templ.data()) == nullptr) {
+  bkbench::g_scratch = bkscratch::MakeDir("basekit-bench-");
+  if (bkbench::g_scratch.empty()) {
     std::perror("bench: mkdtemp");
     return 1;
   }
-  bkbench::g_scratch = templ;
-
   // The log is created in the scratch directory and stays open there.
-  const int here = open(".", O_RDONLY | O_DIRECTORY);
-  if (here < 0 || chdir(templ.c_str()) != 0) {
-    std::perror("bench: chdir");
-    return 1;
-  }
-  logger_on();
-  if (fchdir(here) != 0) std::perror("bench: fchdir");
-  close(here);
-  if (logger == nullptr) {
+  if (!bkscratch::OpenLog(bkbench::g_scratch)) {
     std::fprintf(stderr, "bench: the diagnostic log could not be opened\n");
     return 1;
   }
@@ -138,12 +103,11 @@ int main(int argc, char** argv) {
   }
 
   // A routine that failed during the run has said so in the log.
-  const long logged = std::ftell(logger);
+  const long logged = bkscratch::LogMark();
   logger_off();
   if (logged > 0) {
     std::fprintf(stderr, "bench: the routines wrote %ld bytes of diagnostic lines:\n", logged);
-    const std::string log = bkbench::ScratchPath("logger.txt");
-    if (FILE* f = std::fopen(log.c_str(), "r")) {
+    if (FILE* f = std::fopen(bkscratch::LogPath().c_str(), "r")) {
       char line[512];
       for (int n = 0; n < 20 && std::fgets(line, sizeof line, f) != nullptr; ++n)
         std::fputs(line, stderr);
@@ -151,6 +115,6 @@ int main(int argc, char** argv) {
     }
     status = 1;
   }
-  nftw(templ.c_str(), bkbench::RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  bkscratch::RemoveDir(bkbench::g_scratch);
   return status;
 }

@@ -1,5 +1,5 @@
 // Support shared by the benchmarks: operand sizes, the scratch directory, and
-// standard output sent into a file.
+// standard output sent into a file (those two of the scratch library).
 //
 // Every size is given at full scale and divided by the scale factor, taken
 // from --bk_scale=N or the environment variable BASEKIT_BENCH_SCALE (1 when
@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "scratch.h"
 
 namespace bkbench {
 
@@ -45,14 +47,14 @@ class StdoutToFile {
   StdoutToFile(const StdoutToFile&) = delete;
   StdoutToFile& operator=(const StdoutToFile&) = delete;
 
-  bool ok() const { return saved_fd_ >= 0; }
+  bool ok() const { return file_.ok(); }
   // Flushes stdout and returns the size of the file.
   uint64_t Flush();
   void Rewind();
 
  private:
   std::string path_;
-  int saved_fd_ = -1;
+  bkscratch::StdoutFile file_;
 };
 
 }  // namespace bkbench

@@ -1,13 +1,12 @@
 #include "fuzz_support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "basekit/logger.h"
+#include "scratch.h"
 
 namespace bkfuzz {
 namespace {
@@ -21,8 +20,7 @@ void remove_scratch() {
   logger_off();
   if (dir().empty()) return;
   if (chdir("/") != 0) return;
-  std::error_code ec;
-  std::filesystem::remove_all(dir(), ec);
+  bkscratch::RemoveDir(dir());
 }
 
 constexpr long kLogLimit = 1 << 20;
@@ -31,92 +29,63 @@ constexpr long kLogLimit = 1 << 20;
 
 void Init() {
   if (!dir().empty()) return;
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/bkfuzz-XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) {
+  const std::string d = bkscratch::MakeDir("bkfuzz-");
+  if (d.empty() || chdir(d.c_str()) != 0) {
     std::fprintf(stderr, "bkfuzz: cannot make a scratch directory: %s\n", std::strerror(errno));
     std::abort();
   }
-  dir() = tmpl;
+  dir() = d;
   std::atexit(remove_scratch);
-  logger_on();
-  if (logger == nullptr) {
+  if (!bkscratch::OpenLog(d)) {
     std::fprintf(stderr, "bkfuzz: cannot open the log\n");
     std::abort();
   }
 }
 
 void BeginInput() {
-  if (logger != nullptr && std::ftell(logger) > kLogLimit) {
+  if (bkscratch::LogMark() > kLogLimit) {
     logger_off();
-    logger_on();
+    bkscratch::OpenLog(dir());
   }
 }
 
 const std::string& ScratchDir() { return dir(); }
 
-long LogMark() {
-  if (logger == nullptr) return 0;
-  std::fflush(logger);
-  return std::ftell(logger);
-}
+long LogMark() { return bkscratch::LogMark(); }
 
 std::string LogSince(long mark) {
-  if (logger == nullptr) return {};
-  std::fflush(logger);
-  const long end = std::ftell(logger);
   std::string out;
-  if (end <= mark) return out;
-  out.resize(static_cast<std::size_t>(end - mark));
-  const int fd = open("logger.txt", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(__FILE__, __LINE__, "open logger.txt", std::strerror(errno));
-  const ssize_t got = pread(fd, out.data(), out.size(), mark);
-  close(fd);
-  if (got != static_cast<ssize_t>(out.size()))
-    Fail(__FILE__, __LINE__, "read logger.txt", "short read");
+  if (!bkscratch::LogSince(mark, &out))
+    Fail(__FILE__, __LINE__, "read logger.txt", std::strerror(errno));
   return out;
 }
 
+namespace {
+
+// Standard output goes to stdout.txt from the first StdoutBegin to the end.
+bkscratch::StdoutFile& out() {
+  static bkscratch::StdoutFile* f = [] {
+    auto* s = new bkscratch::StdoutFile(dir() + "/stdout.txt");
+    if (!s->ok()) Fail(__FILE__, __LINE__, "stdout.txt", std::strerror(errno));
+    return s;
+  }();
+  return *f;
+}
+
+}  // namespace
+
 void StdoutBegin() {
-  static bool redirected = false;
-  std::fflush(stdout);
-  if (!redirected) {
-    const int fd = open("stdout.txt", O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
-      Fail(__FILE__, __LINE__, "stdout.txt", std::strerror(errno));
-    close(fd);
-    redirected = true;
-  }
-  if (ftruncate(STDOUT_FILENO, 0) != 0)
-    Fail(__FILE__, __LINE__, "truncate stdout", std::strerror(errno));
+  if (!out().Rewind()) Fail(__FILE__, __LINE__, "truncate stdout", std::strerror(errno));
 }
 
 std::string StdoutEnd() {
-  std::fflush(stdout);
-  struct stat st;
-  if (fstat(STDOUT_FILENO, &st) != 0) Fail(__FILE__, __LINE__, "stat stdout", std::strerror(errno));
-  std::string out(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n =
-        pread(STDOUT_FILENO, out.data() + done, out.size() - done, static_cast<off_t>(done));
-    if (n <= 0) Fail(__FILE__, __LINE__, "read stdout", std::strerror(errno));
-    done += static_cast<std::size_t>(n);
-  }
-  return out;
+  std::string bytes;
+  if (!out().Bytes(&bytes)) Fail(__FILE__, __LINE__, "read stdout", std::strerror(errno));
+  return bytes;
 }
 
 void WriteFile(const char* path, const uint8_t* data, std::size_t size) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(__FILE__, __LINE__, path, std::strerror(errno));
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) Fail(__FILE__, __LINE__, path, std::strerror(errno));
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
+  if (!bkscratch::WriteFile(path, data, size)) Fail(__FILE__, __LINE__, path, std::strerror(errno));
 }
 
 void Fail(const char* file, int line, const char* what, const std::string& detail) {

@@ -1,5 +1,6 @@
 // Support shared by the fuzz targets: the diagnostic log in a scratch
-// directory, a reader that cuts an input into fields, and the check that
+// directory and standard output in a file (over the scratch library of the
+// test support), a reader that cuts an input into fields, and the check that
 // stops a run with a message.
 #ifndef BASEKIT_FUZZ_FUZZ_SUPPORT_H_
 #define BASEKIT_FUZZ_FUZZ_SUPPORT_H_

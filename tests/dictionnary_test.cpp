@@ -108,41 +108,4 @@ TEST_F(DictionnaryTest, DestroySkipsNullMembers) {
   EXPECT_EQ(Log(), "");
 }
 
-// The allocations of a build, in order: the record, six composed sources, then
-// each of the twelve sets as a record and its array. Whichever fails, the
-// build is undone whole and the log shows the failed step's lines alone.
-TEST_F(DictionnaryTest, FailedBuildIsUndoneWhole) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
-  constexpr long kSources = 6;
-  const std::string alloc = Line("allocate::allocate_1D_c -> %s\n", ENOMEM);
-  const std::string create = Line("create_da::create_1D_c -> %s\n", ENOMEM);
-  const std::string dealloc = Line("deallocate::deallocate_1D_c -> %s\n", ENOMEM);
-  const int sites = bktest::SweepAllocations([&](bktest::FaultWindow& w) {
-    ClearLog();
-    t_dictionnary* d = dictionnary_create();
-    w.stop();
-    if (w.injected() == 0) {
-      ASSERT_NE(d, nullptr);
-      EXPECT_EQ(Log(), "");
-      dictionnary_destroy(d);
-      return;
-    }
-    SCOPED_TRACE(testing::Message()
-                 << "allocation " << w.fail_at() << (w.persistent() ? " persistent" : ""));
-    EXPECT_EQ(d, nullptr);
-    const long k = w.fail_at();
-    std::string want;
-    if (k == 1)
-      want = Line("dictionnary::dictionnary_create -> %s\n", ENOMEM);
-    else if (k <= 1 + kSources)
-      want = alloc;
-    else if ((k - 1 - kSources) % 2 == 1)
-      want = create;  // a set's record
-    else
-      want = alloc + create + dealloc;  // a set's array; its record is released
-    EXPECT_EQ(Log(), want);
-  });
-  EXPECT_EQ(sites, 1 + kSources + 2 * 12);
-}
-
 }  // namespace

@@ -1,12 +1,16 @@
 // Allocation-failure sweep over every public routine that allocates.
 //
+// This table is the one place where a failed allocation, its result and its
+// chain of log lines are stated; the unit tests keep the normal behaviour.
 // Each scenario below makes one call (or a short sequence) whose allocations
-// are counted. The sweep runs it with the 1st, 2nd, 3rd ... allocation failing,
-// once transient (that allocation alone) and once persistent (every allocation
-// from it on), until a run completes with no failure. Every run checks the
-// result (null, or the record with a null array where the routine keeps its
-// record), the exact chain of log lines the failure writes, and that nothing
-// obtained in the run is still live after the results were released.
+// are counted. The sweep driver of the test support runs it with the 1st,
+// 2nd, 3rd ... allocation failing, once transient (that allocation alone) and
+// once persistent (every allocation from it on), until a run completes with no
+// failure. Every run checks the result (null, or the record with a null array
+// where the routine keeps its record), the exact chain of log lines the
+// failure writes, and that nothing obtained in the run is still live after the
+// results were released; the run in which nothing fails makes the number of
+// allocations the scenario states.
 //
 // A scenario's expected log is a function of the failing allocation k (1 for
 // the first) and the mode; k is only ever an allocation the routine makes, so
@@ -23,10 +27,10 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "basekit/crypt.h"
@@ -37,6 +41,7 @@
 #include "basekit/tim.h"
 #include "bktest.h"
 #include "ptrop_test_api.h"
+#include "scratch.h"
 
 namespace {
 
@@ -44,35 +49,27 @@ using bktest::Line;
 
 std::string L(const char* fmt) { return Line(fmt, ENOMEM); }
 
-// One run of a scenario. The calls under test go inside call(); the
-// allocation fail_at fails (transient, or persistent from it on).
+// One run of a scenario: the run of the sweep driver, which arms the faults
+// for the calls inside call(), and what those calls logged.
 class SweepRun {
  public:
-  SweepRun(long fail_at, bool persistent, std::function<void()> clear_log,
-           std::function<std::string()> read_log)
-      : fail_at_(fail_at),
-        persistent_(persistent),
-        clear_log_(std::move(clear_log)),
-        read_log_(std::move(read_log)) {}
+  explicit SweepRun(bktest::FaultRun& run) : run_(run) {}
 
   // Runs f with the faults armed and keeps what it logged. A scenario calls
   // this once; its setup before and its checks and releases after are
   // neither counted nor logged into the comparison.
   template <class F>
   void call(F&& f) {
-    clear_log_();
-    window_.emplace(fail_at_, persistent_);
-    f();
-    window_->stop();
-    log_ = read_log_();
+    const long mark = bkscratch::LogMark();
+    run_.call(std::forward<F>(f));
+    bkscratch::LogSince(mark, &log_);
   }
 
   // Whether an allocation was made to fail in this run.
-  bool failed() const { return window_ && window_->injected() > 0; }
-  long fail_at() const { return fail_at_; }
-  bool persistent() const { return persistent_; }
-  long allocations() const { return window_ ? window_->allocations() : 0; }
-  std::size_t live() const { return window_ ? window_->live_blocks() : 0; }
+  bool failed() const { return run_.failed(); }
+  long fail_at() const { return run_.fail_at(); }
+  bool persistent() const { return run_.persistent(); }
+  long allocations() const { return run_.allocations(); }
   const std::string& log() const { return log_; }
 
   // Records a wrong result.
@@ -82,11 +79,7 @@ class SweepRun {
   const std::vector<std::string>& wrong() const { return wrong_; }
 
  private:
-  long fail_at_;
-  bool persistent_;
-  std::function<void()> clear_log_;
-  std::function<std::string()> read_log_;
-  std::optional<bktest::FaultWindow> window_;
+  bktest::FaultRun& run_;
   std::string log_;
   std::vector<std::string> wrong_;
 };
@@ -95,6 +88,8 @@ using ExpectedLog = std::function<std::string(long k, bool persistent)>;
 
 struct Scenario {
   std::string name;
+  // The allocations of the run in which nothing fails.
+  long sites;
   // Sets up its operands, makes the calls inside r.call(), checks the results
   // with r.check() against r.failed(), and releases everything it got.
   std::function<void(SweepRun& r)> body;
@@ -119,6 +114,11 @@ bool zeros(const T* p, uint64_t n) {
   return true;
 }
 
+// A routine that gives up at its failed allocation tries no other.
+void StopsAtTheFailure(SweepRun& r) {
+  if (r.failed()) r.check(r.allocations() == r.fail_at(), "went on after the failure");
+}
+
 template <class A>
 void AddTypedArrays(std::vector<Scenario>& table) {
   using T = typename A::T;
@@ -132,38 +132,44 @@ void AddTypedArrays(std::vector<Scenario>& table) {
   const std::string c1 = line("create_da", "create", 1);
   const std::string c2 = line("create_da", "create", 2);
   const std::string c3 = line("create_da", "create", 3);
+  const std::string d1 = line("deallocate", "deallocate", 1);
+  const std::string d2 = line("deallocate", "deallocate", 2);
+  const std::string d3 = line("deallocate", "deallocate", 3);
 
   // Allocation order: 1D one block; 2D the row table, then rows 0..x-1; 3D
   // the plane table, then per plane its row table and its y rows.
   for (const uint64_t n : {uint64_t{5}, uint64_t{0}}) {
-    table.push_back({"allocate_1D_" + c + "(" + std::to_string(n) + ")",
+    table.push_back({"allocate_1D_" + c + "(" + std::to_string(n) + ")", 1,
                      [n](SweepRun& r) {
                        T* p = nullptr;
                        r.call([&] { p = A::allocate1(static_cast<long double>(n)); });
                        r.check(r.failed() ? p == nullptr : p != nullptr && zeros(p, n), "array");
+                       StopsAtTheFailure(r);
                        if (p != nullptr) A::deallocate1(p);
                      },
                      [a1](long, bool) { return a1; }});
   }
-  table.push_back({"allocate_2D_" + c + "(3,4)",
+  table.push_back({"allocate_2D_" + c + "(3,4)", 1 + 3,
                    [](SweepRun& r) {
                      T** p = nullptr;
                      r.call([&] { p = A::allocate2(3, 4); });
                      bool ok = r.failed() ? p == nullptr : p != nullptr;
                      for (int i = 0; ok && p != nullptr && i < 3; ++i) ok = zeros(p[i], 4);
                      r.check(ok, "array");
+                     StopsAtTheFailure(r);
                      if (p != nullptr) A::deallocate2(p, 3);
                    },
                    [a1, a2](long k, bool) { return k == 1 ? a2 : a1 + a2; }});
-  table.push_back({"allocate_2D_" + c + "(2,0)",
+  table.push_back({"allocate_2D_" + c + "(2,0)", 1 + 2,
                    [](SweepRun& r) {
                      T** p = nullptr;
                      r.call([&] { p = A::allocate2(2, 0); });
                      r.check(r.failed() ? p == nullptr : p != nullptr, "array");
+                     StopsAtTheFailure(r);
                      if (p != nullptr) A::deallocate2(p, 2);
                    },
                    [a1, a2](long k, bool) { return k == 1 ? a2 : a1 + a2; }});
-  table.push_back({"allocate_3D_" + c + "(2,3,2)",
+  table.push_back({"allocate_3D_" + c + "(2,3,2)", 1 + 2 * (1 + 3),
                    [](SweepRun& r) {
                      T*** p = nullptr;
                      r.call([&] { p = A::allocate3(2, 3, 2); });
@@ -171,6 +177,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                      for (int i = 0; ok && p != nullptr && i < 2; ++i)
                        for (int j = 0; ok && j < 3; ++j) ok = zeros(p[i][j], 2);
                      r.check(ok, "array");
+                     StopsAtTheFailure(r);
                      if (p != nullptr) A::deallocate3(p, 2, 3);
                    },
                    [a1, a2, a3](long k, bool) {
@@ -179,60 +186,85 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                    }});
 
   // Descriptors: the record first, then its array. A record whose array
-  // failed comes back with da null and sizes 0.
-  table.push_back({"create_1D_" + c + "(4)",
+  // failed comes back with da null and sizes 0; it is released at once,
+  // inside the run, and its release reports the null array.
+  table.push_back({"create_1D_" + c + "(4)", 1 + 1,
                    [](SweepRun& r) {
                      typename A::D1* s = nullptr;
-                     r.call([&] { s = A::create1(4); });
+                     bool hollow = false;
+                     r.call([&] {
+                       s = A::create1(4);
+                       if (s != nullptr && s->da == nullptr) {
+                         hollow = s->x == 0;
+                         A::destroy1(s);
+                         s = nullptr;
+                       }
+                     });
                      if (!r.failed())
                        r.check(s != nullptr && s->da != nullptr && s->x == 4 && zeros(s->da, 4),
                                "record");
                      else if (r.fail_at() == 1)
-                       r.check(s == nullptr, "null record");
+                       r.check(s == nullptr && !hollow, "null record");
                      else
-                       r.check(s != nullptr && s->da == nullptr && s->x == 0, "record, null da");
+                       r.check(hollow, "record, null da");
+                     StopsAtTheFailure(r);
                      if (s != nullptr) A::destroy1(s);
                    },
-                   [a1, c1](long k, bool) { return k == 1 ? c1 : a1 + c1; }});
-  table.push_back({"create_2D_" + c + "(2,3)",
+                   [a1, c1, d1](long k, bool) { return k == 1 ? c1 : a1 + c1 + d1; }});
+  table.push_back({"create_2D_" + c + "(2,3)", 1 + 1 + 2,
                    [](SweepRun& r) {
                      typename A::D2* s = nullptr;
-                     r.call([&] { s = A::create2(2, 3); });
+                     bool hollow = false;
+                     r.call([&] {
+                       s = A::create2(2, 3);
+                       if (s != nullptr && s->da == nullptr) {
+                         hollow = s->x == 0 && s->y == 0;
+                         A::destroy2(s);
+                         s = nullptr;
+                       }
+                     });
                      if (!r.failed())
                        r.check(s != nullptr && s->da != nullptr && s->x == 2 && s->y == 3 &&
                                    zeros(s->da[0], 3) && zeros(s->da[1], 3),
                                "record");
                      else if (r.fail_at() == 1)
-                       r.check(s == nullptr, "null record");
+                       r.check(s == nullptr && !hollow, "null record");
                      else
-                       r.check(s != nullptr && s->da == nullptr && s->x == 0 && s->y == 0,
-                               "record, null da");
+                       r.check(hollow, "record, null da");
+                     StopsAtTheFailure(r);
                      if (s != nullptr) A::destroy2(s);
                    },
-                   [a1, a2, c2](long k, bool) {
+                   [a1, a2, c2, d2](long k, bool) {
                      if (k == 1) return c2;
-                     return k == 2 ? a2 + c2 : a1 + a2 + c2;
+                     return (k == 2 ? a2 + c2 : a1 + a2 + c2) + d2;
                    }});
-  table.push_back({"create_3D_" + c + "(2,2,2)",
+  table.push_back({"create_3D_" + c + "(2,2,2)", 1 + 1 + 2 * (1 + 2),
                    [](SweepRun& r) {
                      typename A::D3* s = nullptr;
-                     r.call([&] { s = A::create3(2, 2, 2); });
+                     bool hollow = false;
+                     r.call([&] {
+                       s = A::create3(2, 2, 2);
+                       if (s != nullptr && s->da == nullptr) {
+                         hollow = s->x == 0 && s->y == 0 && s->z == 0;
+                         A::destroy3(s);
+                         s = nullptr;
+                       }
+                     });
                      if (!r.failed())
                        r.check(s != nullptr && s->da != nullptr && s->x == 2 && s->y == 2 &&
                                    s->z == 2 && zeros(s->da[1][1], 2),
                                "record");
                      else if (r.fail_at() == 1)
-                       r.check(s == nullptr, "null record");
+                       r.check(s == nullptr && !hollow, "null record");
                      else
-                       r.check(
-                           s != nullptr && s->da == nullptr && s->x == 0 && s->y == 0 && s->z == 0,
-                           "record, null da");
+                       r.check(hollow, "record, null da");
+                     StopsAtTheFailure(r);
                      if (s != nullptr) A::destroy3(s);
                    },
-                   [a1, a2, a3, c3](long k, bool) {
+                   [a1, a2, a3, c3, d3](long k, bool) {
                      if (k == 1) return c3;
-                     if (k == 2) return a3 + c3;
-                     return (k - 3) % 3 == 0 ? a2 + a3 + c3 : a1 + a2 + a3 + c3;
+                     if (k == 2) return a3 + c3 + d3;
+                     return ((k - 3) % 3 == 0 ? a2 + a3 + c3 : a1 + a2 + a3 + c3) + d3;
                    }});
 }
 
@@ -259,7 +291,7 @@ bool Equal(const t_bit* p, const std::vector<t_bit>& want) {
 // routine, `want` is the array of a clean run, `lines` the chain of a failure.
 Scenario BitRow(std::string name, std::function<t_bit*()> make, std::vector<t_bit> want,
                 std::string lines) {
-  return {std::move(name),
+  return {std::move(name), 1,
           [make = std::move(make), want = std::move(want)](SweepRun& r) {
             t_bit* p = nullptr;
             r.call([&] { p = make(); });
@@ -275,7 +307,7 @@ Scenario BitRow(std::string name, std::function<t_bit*()> make, std::vector<t_bi
 Scenario WordRow(std::string name, std::function<t_binw*()> make, std::vector<t_bit> want,
                  uint64_t l, std::string record_lines, std::string array_lines, bool kept) {
   return {
-      std::move(name),
+      std::move(name), 2,
       [make = std::move(make), want = std::move(want), l, kept](SweepRun& r) {
         t_binw* w = nullptr;
         r.call([&] { w = make(); });
@@ -302,7 +334,7 @@ void AddBits(std::vector<Scenario>& table) {
       "bit_create(5)", [] { return bit_create(5); }, Cells({0, 0, 0, 0, 0}), create));
   table.push_back(BitRow(
       "bit_create(0)", [] { return bit_create(0); }, {}, create));
-  table.push_back({"bit_create_random(40)",
+  table.push_back({"bit_create_random(40)", 1,
                    [](SweepRun& r) {
                      t_bit* p = nullptr;
                      r.call([&] { p = bit_create_random(40); });
@@ -324,6 +356,9 @@ void AddBits(std::vector<Scenario>& table) {
       "bit_add(3 cells + 5 cells)", [] { return bit_add(a3.data(), 3, b5.data(), 5); },
       Cells({0, 0, 0, 0, 1}), create + L("crypt::bit_add -> %s\n")));
   table.push_back(BitRow(
+      "bit_add(5 cells + 3 cells)", [] { return bit_add(b5.data(), 5, a3.data(), 3); },
+      Cells({0, 0, 0, 0, 1}), create + L("crypt::bit_add -> %s\n")));
+  table.push_back(BitRow(
       "bit_not(5 cells)", [] { return bit_not(b5.data(), 5); }, Cells({0, 1, 0, 0, 1}),
       create + L("crypt::bit_not -> %s\n")));
   table.push_back(BitRow(
@@ -332,7 +367,7 @@ void AddBits(std::vector<Scenario>& table) {
       "bit_1_complement(3 cells)", [] { return bit_1_complement(a3.data(), 3); },
       Cells64(static_cast<uint64_t>(-3)), create));
   for (const int64_t v : {int64_t{150}, int64_t{-150}, INT64_MIN}) {
-    table.push_back({"dec_to_bin(" + std::to_string(v) + ")",
+    table.push_back({"dec_to_bin(" + std::to_string(v) + ")", 1,
                      [v](SweepRun& r) {
                        uint64_t l = 0;
                        t_bit* p = nullptr;
@@ -346,7 +381,7 @@ void AddBits(std::vector<Scenario>& table) {
                      [create](long, bool) { return create; }});
   }
   for (const std::string& text : {std::string("A\xe9z", 3), std::string()}) {
-    table.push_back({"str_to_bin(" + std::to_string(text.size()) + " characters)",
+    table.push_back({"str_to_bin(" + std::to_string(text.size()) + " characters)", 1,
                      [text](SweepRun& r) {
                        uint64_t l = 0;
                        t_bit* p = nullptr;
@@ -376,7 +411,7 @@ void AddBits(std::vector<Scenario>& table) {
   static const t_binw w100{long_one.data(), 100};
   std::vector<t_bit> minus_one_100(100, 1);
 
-  table.push_back({"binw_create_empty()",
+  table.push_back({"binw_create_empty()", 1,
                    [](SweepRun& r) {
                      t_binw* w = nullptr;
                      r.call([&] { w = binw_create_empty(); });
@@ -389,7 +424,7 @@ void AddBits(std::vector<Scenario>& table) {
   table.push_back(WordRow(
       "binw_create(4)", [] { return binw_create(4); }, Cells({0, 0, 0, 0}), 4,
       empty + L("crypt::binw_create -> %s\n"), create, false));
-  table.push_back({"binw_create_random(20)",
+  table.push_back({"binw_create_random(20)", 1 + 1,
                    [](SweepRun& r) {
                      t_binw* w = nullptr;
                      r.call([&] { w = binw_create_random(20); });
@@ -414,12 +449,15 @@ void AddBits(std::vector<Scenario>& table) {
       "binw_not(5 cells)", [] { return binw_not(&w5); }, Cells({0, 1, 0, 0, 1}), 5,
       empty + L("crypt::binw_not -> %s\n"), create + L("crypt::bit_not -> %s\n"), true));
   table.push_back(WordRow(
+      "binw_1_complement(3 cells)", [] { return binw_1_complement(&w3); },
+      Cells64(static_cast<uint64_t>(-3)), 3, empty, create, true));
+  table.push_back(WordRow(
       "binw_1_complement(64 cells)", [] { return binw_1_complement(&w150); }, m150, 64, empty,
       create, true));
   table.push_back(WordRow(
       "binw_1_complement(100 cells)", [] { return binw_1_complement(&w100); }, minus_one_100, 100,
       empty, create + L("crypt::bit_not -> %s\n"), true));
-  table.push_back({"binw_1_complement(null)",
+  table.push_back({"binw_1_complement(null)", 1,
                    [](SweepRun& r) {
                      t_binw* w = nullptr;
                      r.call([&] {
@@ -446,7 +484,7 @@ void AddBits(std::vector<Scenario>& table) {
 // A scenario of a routine that returns a new text from one allocation.
 Scenario TextRow(std::string name, std::function<char*()> make, std::string want,
                  std::string lines) {
-  return {std::move(name),
+  return {std::move(name), 1,
           [make = std::move(make), want = std::move(want)](SweepRun& r) {
             char* p = nullptr;
             r.call([&] { p = make(); });
@@ -461,7 +499,7 @@ Scenario TextRow(std::string name, std::function<char*()> make, std::string want
 // A descriptor string: create_1D_c's record, then its array; a record
 // without its array is released at once (its deallocate line).
 Scenario StrdaRow(std::string name, std::function<t_1Dc*()> make, std::string want) {
-  return {std::move(name),
+  return {std::move(name), 2,
           [make = std::move(make), want = std::move(want)](SweepRun& r) {
             t_1Dc* d = nullptr;
             r.call([&] { d = make(); });
@@ -495,6 +533,8 @@ void AddTexts(std::vector<Scenario>& table) {
         return str_concat(a, b);
       },
       "abcde", a1));
+  table.push_back(TextRow(
+      "str_concat_const(\"ab\", \"cd\")", [] { return str_concat_const("ab", "cd"); }, "abcd", a1));
   table.push_back(TextRow(
       "str_concat_const(\"\", \"\")", [] { return str_concat_const("", ""); }, "", a1));
   for (const auto& [text, start, end, want] :
@@ -548,7 +588,7 @@ std::string BuildLog(long k) {
 }
 
 void AddDictionary(std::vector<Scenario>& table) {
-  table.push_back({"dictionnary_create()",
+  table.push_back({"dictionnary_create()", 1 + 6 + 2 * 12,
                    [](SweepRun& r) {
                      t_dictionnary* d = nullptr;
                      r.call([&] { d = dictionnary_create(); });
@@ -558,7 +598,7 @@ void AddDictionary(std::vector<Scenario>& table) {
                    [](long k, bool) {
                      return k == 1 ? L("dictionnary::dictionnary_create -> %s\n") : BuildLog(k - 1);
                    }});
-  table.push_back({"dictionnary_initialize(record)",
+  table.push_back({"dictionnary_initialize(record)", 6 + 2 * 12,
                    [](SweepRun& r) {
                      // The caller's record; on failure the routine releases it.
                      auto* mine = static_cast<t_dictionnary*>(std::malloc(sizeof(t_dictionnary)));
@@ -570,7 +610,8 @@ void AddDictionary(std::vector<Scenario>& table) {
                      if (d != nullptr) dictionnary_destroy(d);
                    },
                    [](long k, bool) { return BuildLog(k); }});
-  table.push_back({"dictionnary_initialize(null)",
+  // The six sources are composed before the record is looked at.
+  table.push_back({"dictionnary_initialize(null)", 6,
                    [](SweepRun& r) {
                      t_dictionnary* d = nullptr;
                      r.call([&] {
@@ -595,6 +636,11 @@ t_time* Duration(double seconds) {
   return t;
 }
 
+// The six quantities of a complete record.
+std::vector<double> Values(const t_time* t) {
+  return {*t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec};
+}
+
 bool Fields(const t_time* t, std::initializer_list<double> want) {
   if (is_time_null(t)) return false;
   const double got[] = {*t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec};
@@ -608,34 +654,37 @@ std::string CreateLog(long k) {
 }
 
 void AddDurations(std::vector<Scenario>& table) {
-  table.push_back({"time_create_structure()",
+  table.push_back({"time_create_structure()", 1 + 6,
                    [](SweepRun& r) {
                      t_time* t = nullptr;
                      r.call([&] { t = time_create_structure(); });
                      r.check(r.failed() ? t == nullptr : Fields(t, {0, 0, 0, 0, 0, 0}), "record");
+                     StopsAtTheFailure(r);
                      if (t != nullptr) time_destroy_structure(t);
                    },
                    [](long k, bool) { return CreateLog(k); }});
   for (const bool sub : {false, true}) {
     const std::string name = sub ? "time_sub" : "time_add";
     table.push_back(
-        {name + "(300 days, 100 days)",
+        {name + "(300 days, 100 days)", 1 + 6,
          [sub](SweepRun& r) {
            t_time* a = Duration(300 * 86400.0);
            t_time* b = Duration(100 * 86400.0);
            ASSERT_FALSE(is_time_null(a) || is_time_null(b));
+           const std::vector<double> va = Values(a), vb = Values(b);
            t_time* t = nullptr;
            r.call([&] { t = sub ? time_sub(a, b) : time_add(a, b); });
            r.check(r.failed() ? t == nullptr
                               : Fields(t, sub ? std::initializer_list<double>{0, 6, 20, 0, 0, 0}
                                               : std::initializer_list<double>{1, 1, 5, 0, 0, 0}),
                    "record");
+           r.check(Values(a) == va && Values(b) == vb, "operands untouched");
            if (t != nullptr) time_destroy_structure(t);
            time_destroy_structure(a);
            time_destroy_structure(b);
          },
          [](long k, bool) { return CreateLog(k) + L("tim::time_format -> %s\n"); }});
-    table.push_back({name + "(record, incomplete record)",
+    table.push_back({name + "(record, incomplete record)", 1 + 6,
                      [sub](SweepRun& r) {
                        t_time* a = Duration(60);
                        ASSERT_FALSE(is_time_null(a));
@@ -696,21 +745,32 @@ class PipeSource {
   std::thread writer_;
 };
 
-// A regular file "f.txt" of n bytes in the test's directory, or a pipe.
+// What the readers read: a regular file "f.txt" of n bytes in the test's
+// directory, a pipe of n bytes, or /proc/version, a regular file whose
+// reported size (0) falls short of its content (unlike /proc/self/cmdline,
+// valgrind leaves it alone).
+enum class Kind { kFile, kPipe, kProc };
+
 struct Source {
-  std::size_t n;
-  bool pipe;
+  Kind kind;
+  std::size_t n = 0;  // the size of a file or a pipe
+  std::string content() const {
+    return kind == Kind::kProc ? bktest::ReadFile("/proc/version") : Content(n);
+  }
   std::string name() const {
-    return (pipe ? "pipe of " : "file of ") + std::to_string(n) + " bytes";
+    if (kind == Kind::kProc) return "/proc/version";
+    return (kind == Kind::kPipe ? "pipe of " : "file of ") + std::to_string(n) + " bytes";
   }
 };
 
 // Runs fn(path) over a fresh source.
 template <class Fn>
 void WithSource(const Source& src, Fn fn) {
-  if (src.pipe) {
+  if (src.kind == Kind::kPipe) {
     PipeSource p(Content(src.n));
     fn(p.path());
+  } else if (src.kind == Kind::kProc) {
+    fn("/proc/version");
   } else {
     bktest::WriteFile("f.txt", Content(src.n));
     fn("f.txt");
@@ -723,31 +783,36 @@ bool Bytes(const char* got, const std::string& want, bool terminated) {
 }
 
 // The growing readers' allocations over a source: their first buffer (a
-// regular file's size and one, or a block when the size tells nothing: a
-// pipe, an empty file), each doubling while they read, and then a last one
-// that gives back the unused room. Only that last one may fail without
-// failing the read.
-bool TrimSite(const Source& src, long k) {
-  if (src.pipe) return k == 2 + 2;  // 64 KiB -> 128 KiB -> 256 KiB for 150000 bytes
-  return src.n == 0 && k == 2;
-}
+// regular file's reported size and one, or a block when the size tells
+// nothing: a pipe, /proc/version, an empty file), one for each growth while
+// they read (64 KiB -> 128 KiB -> 256 KiB for a pipe of 150000 bytes), and,
+// when the buffer ends up larger than its content, a last one that gives back
+// the unused room. Only that last one may fail without failing the read.
+long Growths(const Source& src) { return src.kind == Kind::kPipe ? 2 : 0; }
+bool Trimmed(const Source& src) { return src.kind != Kind::kFile || src.n == 0; }
+bool TrimSite(const Source& src, long k) { return Trimmed(src) && k == 2 + Growths(src); }
+long ReadSites(const Source& src) { return 1 + Growths(src) + (Trimmed(src) ? 1 : 0); }
 
 void AddFiles(std::vector<Scenario>& table) {
   const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
   const std::string s2 = L("file::file_to_string_2 -> %s\n");
-  const Source sources[] = {{3, false}, {0, false}, {150000, false}, {150000, true}};
   const std::string t1 = L("file::file_to_string_1 -> %s\n");
+  const Source sources[] = {{Kind::kFile, 3},
+                            {Kind::kFile, 0},
+                            {Kind::kFile, 150000},
+                            {Kind::kPipe, 150000},
+                            {Kind::kProc}};
   for (const Source& src : sources) {
     // A regular file: one buffer of the counted length and a terminator. Any
     // other source (and an empty file) is read once into a first buffer that
-    // grows.
-    table.push_back({"file_to_string_1(" + src.name() + ")",
+    // grows as file_to_string_3's does.
+    table.push_back({"file_to_string_1(" + src.name() + ")", ReadSites(src),
                      [src](SweepRun& r) {
                        WithSource(src, [&](const char* p) {
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_1(p); });
                          const bool whole = !r.failed() || TrimSite(src, r.fail_at());
-                         r.check(whole ? Bytes(s, Content(src.n), true) : s == nullptr, "content");
+                         r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
                          if (s != nullptr) deallocate_1D_c(s);
                        });
                      },
@@ -755,13 +820,13 @@ void AddFiles(std::vector<Scenario>& table) {
                        if (TrimSite(src, k)) return std::string();
                        return k == 1 ? a1 : t1;
                      }});
-    table.push_back({"file_to_string_2(" + src.name() + ")",
+    table.push_back({"file_to_string_2(" + src.name() + ")", ReadSites(src),
                      [src](SweepRun& r) {
                        WithSource(src, [&](const char* p) {
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_2(p); });
                          const bool whole = !r.failed() || TrimSite(src, r.fail_at());
-                         r.check(whole ? Bytes(s, Content(src.n), true) : s == nullptr, "content");
+                         r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
                          if (s != nullptr) deallocate_1D_c(s);
                        });
                      },
@@ -769,20 +834,20 @@ void AddFiles(std::vector<Scenario>& table) {
     // file_to_string_3: allocate_1D_c's first buffer, then the growths and
     // the trim. Without its first buffer it reads into one grown from none
     // (an empty source then gives null); a failed growth gives null, no line.
-    table.push_back({"file_to_string_3(" + src.name() + ")",
+    table.push_back({"file_to_string_3(" + src.name() + ")", ReadSites(src),
                      [src](SweepRun& r) {
                        WithSource(src, [&](const char* p) {
                          uint64_t l = 99;
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_3(p, &l); });
-                         const std::string want =
-                             src.n == 0 ? std::string(1, '\0') : Content(src.n);
+                         const std::string text = src.content();
+                         const std::string want = text.empty() ? std::string(1, '\0') : text;
                          bool whole = !r.failed() || TrimSite(src, r.fail_at());
-                         if (r.fail_at() == 1 && !r.persistent()) whole = src.n != 0;
+                         if (r.fail_at() == 1 && !r.persistent()) whole = !text.empty();
                          if (whole)
-                           r.check(Bytes(s, want, false) && l == src.n, "content");
+                           r.check(Bytes(s, want, false) && l == text.size(), "content");
                          else
-                           r.check(s == nullptr, "null");
+                           r.check(s == nullptr && l == 0, "null");
                          if (s != nullptr) deallocate_1D_c(s);
                        });
                      },
@@ -790,16 +855,18 @@ void AddFiles(std::vector<Scenario>& table) {
                        if (k == 1) return a1;
                        return std::string();
                      }});
-    // The counters' scratch block: without it they read on the stack.
+    // The counters' scratch block, taken for a pipe or a file of 4 KiB or
+    // more: without it they read on the stack, with the same results.
+    const long scratch = src.kind == Kind::kPipe || (src.kind == Kind::kFile && src.n >= 4096);
     table.push_back(
-        {"file_count_occurrence, file_count_line(" + src.name() + ")",
+        {"file_count_occurrence, file_count_line(" + src.name() + ")", 2 * scratch,
          [src](SweepRun& r) {
            uint64_t n = 0, lines = 0;
            r.call([&] {
              WithSource(src, [&](const char* p) { n = file_count_occurrence(p, 'c'); });
              WithSource(src, [&](const char* p) { lines = file_count_line(p); });
            });
-           const std::string text = Content(src.n);
+           const std::string text = src.content();
            const uint64_t want = static_cast<uint64_t>(
                std::count(text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
            r.check(n == want, "count");
@@ -809,7 +876,7 @@ void AddFiles(std::vector<Scenario>& table) {
          [](long, bool) { return std::string(); }});
   }
   // The record, the copy of its path, its content.
-  table.push_back({"file_create(file of 5 bytes)",
+  table.push_back({"file_create(file of 5 bytes)", 2 + ReadSites({Kind::kFile, 5}),
                    [](SweepRun& r) {
                      bktest::WriteFile("f.txt", Content(5));
                      char path[] = "f.txt";
@@ -833,12 +900,11 @@ void AddFiles(std::vector<Scenario>& table) {
 // Listings, counts and conversions back that must not allocate, so that they
 // cannot fail for memory: their run makes no allocation at all.
 Scenario NoAllocation(std::string name, std::function<void()> call) {
-  return {std::move(name),
+  return {std::move(name), 0,
           [call = std::move(call)](SweepRun& r) {
             bktest::StdoutCapture out;  // listings are not wanted here
             r.call(call);
             out.finish();
-            r.check(r.allocations() == 0, std::to_string(r.allocations()) + " allocations");
           },
           [](long, bool) { return std::string("(no allocation expected)"); }};
 }
@@ -881,11 +947,9 @@ void AddNonAllocating(std::vector<Scenario>& table) {
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> table;
-  AddTypedArrays<ptrop_test::Api_c>(table);
-  AddTypedArrays<ptrop_test::Api_i>(table);
-  AddTypedArrays<ptrop_test::Api_ulli>(table);
-  AddTypedArrays<ptrop_test::Api_d>(table);
-  AddTypedArrays<ptrop_test::Api_ld>(table);
+#define ADD_TYPED_ARRAYS_(t, E) AddTypedArrays<ptrop_test::Api_##t>(table);
+  BASEKIT_PTROP_TYPES(ADD_TYPED_ARRAYS_)
+#undef ADD_TYPED_ARRAYS_
   AddBits(table);
   AddTexts(table);
   AddDictionary(table);
@@ -906,43 +970,33 @@ TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
   long none = 0;  // scenarios whose routines allocate nothing
   for (const Scenario& s : table) {
     SCOPED_TRACE(s.name);
-    for (const bool persistent : {false, true}) {
-      for (long k = 1;; ++k) {
-        const char* mode = persistent ? "persistent" : "transient";
-        SweepRun r(
-            k, persistent, [this] { ClearLog(); }, [this] { return Log(); });
-        s.body(r);
-        const bool failed = r.failed();
-        const std::string want = failed ? s.log(k, persistent) : s.clean_log;
-        if (r.log() != want) {
-          ++wrong;
-          ++wrong_logs;
-          ADD_FAILURE() << s.name << ": allocation " << k << " failing (" << mode
-                        << "): log\n  got:  " << ::testing::PrintToString(r.log())
-                        << "\n  want: " << ::testing::PrintToString(want);
-        }
-        for (const std::string& what : r.wrong()) {
-          ++wrong;
-          ADD_FAILURE() << s.name << ": allocation " << k << " failing (" << mode
-                        << "): wrong result: " << what;
-        }
-        if (r.live() != 0) {
-          ++leaks;
-          ADD_FAILURE() << s.name << ": allocation " << k << " failing (" << mode
-                        << "): " << r.live() << " block(s) leaked";
-        }
-        if (!failed) {
-          if (!persistent) sites += r.allocations();
-          if (!persistent && r.allocations() == 0) ++none;
-          break;
-        }
-        ++(persistent ? persistent_runs : transient);
-        if (k > 100000) {
-          ADD_FAILURE() << s.name << ": the sweep does not end";
-          break;
-        }
+    const bktest::SweepCounts c = bktest::SweepAllocations([&](bktest::FaultRun& run) {
+      SweepRun r(run);
+      s.body(r);
+      const char* mode = r.persistent() ? "persistent" : "transient";
+      const std::string want = r.failed() ? s.log(r.fail_at(), r.persistent()) : s.clean_log;
+      if (r.log() != want) {
+        ++wrong;
+        ++wrong_logs;
+        ADD_FAILURE() << s.name << ": allocation " << r.fail_at() << " failing (" << mode
+                      << "): log\n  got:  " << ::testing::PrintToString(r.log())
+                      << "\n  want: " << ::testing::PrintToString(want);
       }
+      for (const std::string& what : r.wrong()) {
+        ++wrong;
+        ADD_FAILURE() << s.name << ": allocation " << r.fail_at() << " failing (" << mode
+                      << "): wrong result: " << what;
+      }
+    });
+    if (c.sites != s.sites) {
+      ++wrong;
+      ADD_FAILURE() << s.name << ": " << c.sites << " allocations, not " << s.sites;
     }
+    sites += c.sites;
+    if (c.sites == 0) ++none;
+    transient += c.transient_runs;
+    persistent_runs += c.persistent_runs;
+    leaks += c.leaky_runs;
   }
   std::printf(
       "fault sweep: %zu scenarios (%ld of routines that allocate nothing), %ld allocation sites, "

@@ -178,43 +178,6 @@ TEST_F(StrTest, ConcatBothForms) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(StrTest, AllocationFailuresGiveNullAndTheirLines) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
-  const std::string alloc = Line("allocate::allocate_1D_c -> %s\n", ENOMEM);
-  const std::string copy_array = Line("str::str_copy_array -> %s", ENOMEM);
-  const std::string extract = Line("str :: str_extract :: %s", ENOMEM);
-  std::string a = "ab", b = "cd";
-  const struct {
-    const char* name;
-    char* (*call)(std::string&, std::string&);
-    std::string log;
-  } cases[] = {
-      {"str_copy", [](std::string& x, std::string&) { return str_copy(x.c_str()); }, alloc},
-      {"str_copy_tab", [](std::string& x, std::string&) { return str_copy_tab(x.c_str(), 2); },
-       copy_array},
-      {"str_concat", [](std::string& x, std::string& y) { return str_concat(x.data(), y.data()); },
-       alloc},
-      {"str_concat_const",
-       [](std::string& x, std::string& y) { return str_concat_const(x.c_str(), y.c_str()); },
-       alloc},
-      {"str_extract", [](std::string&, std::string&) { return str_extract("x(abc)y", '(', ')'); },
-       alloc + extract},
-      {"str_extract empty",
-       [](std::string&, std::string&) { return str_extract("none", '(', ')'); }, alloc + extract},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ClearLog();
-    bktest::FaultWindow w(1, true);
-    char* r = c.call(a, b);
-    w.stop();
-    EXPECT_EQ(r, nullptr);
-    EXPECT_EQ(w.injected(), 1);
-    EXPECT_EQ(w.live_blocks(), 0u);
-    EXPECT_EQ(Log(), c.log);
-  }
-}
-
 // ---- search -----------------------------------------------------------------
 
 TEST(StrSearch, EdgeCases) {
@@ -351,47 +314,6 @@ TEST_F(StrTest, StrdaCopyAndConcat) {
   destroy_1D_c(a);
   destroy_1D_c(b);
   EXPECT_EQ(Log(), "");
-}
-
-TEST_F(StrTest, StrdaCreationFailuresAreUndone) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
-  t_1Dc* a = strda_copy("ab");
-  t_1Dc* b = strda_copy("cde");
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
-  const struct {
-    const char* name;
-    t_1Dc* (*call)(const t_1Dc*, const t_1Dc*);
-    const char* want;
-  } cases[] = {
-      {"strda_copy", [](const t_1Dc*, const t_1Dc*) { return strda_copy("hello"); }, "hello"},
-      {"strda_concat", [](const t_1Dc* x, const t_1Dc* y) { return strda_concat(x, y); }, "abcde"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int sites = bktest::SweepAllocations([&](bktest::FaultWindow& w) {
-      ClearLog();
-      t_1Dc* r = c.call(a, b);
-      w.stop();
-      if (w.injected() == 0) {
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(Bytes(r), std::string(c.want) + '\0');
-        EXPECT_EQ(Log(), "");
-        destroy_1D_c(r);
-        return;
-      }
-      EXPECT_EQ(r, nullptr);
-      const std::string create = Line("create_da::create_1D_c -> %s\n", ENOMEM);
-      if (w.fail_at() == 1)  // no record
-        EXPECT_EQ(Log(), create);
-      else  // no array: the record is released, which reports its null array
-        EXPECT_EQ(Log(), Line("allocate::allocate_1D_c -> %s\n", ENOMEM) + create +
-                             Line("deallocate::deallocate_1D_c -> %s\n", ENOMEM));
-    });
-    EXPECT_EQ(sites, 2);
-  }
-  destroy_1D_c(a);
-  destroy_1D_c(b);
 }
 
 TEST_F(StrTest, StrdaReplaceFitsBelowTheRoom) {

@@ -1,14 +1,10 @@
 #include "bktest.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "basekit/logger.h"
@@ -137,71 +133,47 @@ bool FaultInjectionAvailable() {
 #endif
 }
 
-int SweepAllocations(const std::function<void(FaultWindow& w)>& body) {
-  int sites = -1;
+SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body) {
+  SweepCounts c;
   for (const bool persistent : {false, true}) {
     for (long k = 1;; ++k) {
-      long injected = 0;
-      long allocations = 0;
-      std::size_t live = 0;
-      {
-        FaultWindow w(k, persistent);
-        body(w);
-        w.stop();
-        injected = w.injected();
-        allocations = w.allocations();
-        live = w.live_blocks();
+      FaultRun r(k, persistent);
+      body(r);
+      const char* mode = persistent ? " (persistent)" : " (transient)";
+      if (r.live_blocks() != 0) {
+        ++c.leaky_runs;
+        ADD_FAILURE() << r.live_blocks() << " block(s) leaked with allocation " << k << " failing"
+                      << mode;
       }
-      EXPECT_EQ(live, 0u) << "leak with allocation " << k << " failing"
-                          << (persistent ? " (persistent)" : " (transient)");
-      if (injected == 0) {
-        sites = static_cast<int>(allocations);
+      if (!r.failed()) {
+        if (!persistent) c.sites = r.allocations();
         break;
       }
+      ++(persistent ? c.persistent_runs : c.transient_runs);
       if (k > 100000) {
-        ADD_FAILURE() << "allocation sweep does not end";
+        ADD_FAILURE() << "the allocation sweep does not end" << mode;
         break;
       }
     }
   }
-  return sites;
+  return c;
 }
 
 // ---- standard output --------------------------------------------------------
 
 StdoutCapture::StdoutCapture() {
-  std::fflush(stdout);
-  char name[] = "/tmp/bktest-stdout-XXXXXX";
-  file_fd_ = mkstemp(name);
-  if (file_fd_ < 0) {
-    ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
+  if (!file_.ok()) {
+    ADD_FAILURE() << "cannot capture stdout: " << std::strerror(errno);
     done_ = true;
-    return;
   }
-  unlink(name);
-  saved_fd_ = dup(STDOUT_FILENO);
-  dup2(file_fd_, STDOUT_FILENO);
-}
-
-StdoutCapture::~StdoutCapture() {
-  if (!done_) finish();
 }
 
 std::string StdoutCapture::finish() {
   if (done_) return {};
   done_ = true;
-  std::fflush(stdout);
-  dup2(saved_fd_, STDOUT_FILENO);
-  close(saved_fd_);
   std::string out;
-  lseek(file_fd_, 0, SEEK_SET);
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(file_fd_, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(file_fd_);
+  if (!file_.Bytes(&out)) ADD_FAILURE() << "cannot read the captured stdout";
+  file_.Restore();
   return out;
 }
 
@@ -222,48 +194,38 @@ std::string Line(const char* fmt, int err) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string out;
+  bkscratch::ReadFile(path, &out);
+  return out;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bkscratch::WriteFile(path, bytes.data(), bytes.size());
 }
 
 void LogTest::SetUp() {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   old_cwd_ = cwd;
-  char tmpl[] = "/tmp/bktest-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = bkscratch::MakeDir("bktest-");
+  ASSERT_FALSE(dir_.empty()) << "mkdtemp: " << std::strerror(errno);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-  logger_on();
-  ASSERT_NE(logger, nullptr);
-  consumed_ = 0;
+  ASSERT_TRUE(bkscratch::OpenLog(dir_));
+  mark_ = 0;
 }
 
 void LogTest::TearDown() {
   logger_off();
   if (!old_cwd_.empty()) (void)!chdir(old_cwd_.c_str());
-  if (!dir_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  bkscratch::RemoveDir(dir_);
 }
 
 std::string LogTest::Log() {
-  if (logger != nullptr) std::fflush(logger);
-  const std::string all = ReadFile(dir_ + "/logger.txt");
-  return all.size() > consumed_ ? all.substr(consumed_) : std::string();
+  std::string out;
+  bkscratch::LogSince(mark_, &out);
+  return out;
 }
 
-void LogTest::ClearLog() {
-  if (logger != nullptr) std::fflush(logger);
-  consumed_ = ReadFile(dir_ + "/logger.txt").size();
-}
+void LogTest::ClearLog() { mark_ = bkscratch::LogMark(); }
 
 }  // namespace bktest

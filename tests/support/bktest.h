@@ -1,6 +1,8 @@
-// Test support shared by the unit tests: allocation fault injection, capture
-// of standard output, and a fixture that runs each test in a fresh temporary
-// directory with the diagnostic log open.
+// Test support shared by the unit tests: allocation fault injection and the
+// one driver that sweeps it, capture of standard output, and a fixture that
+// runs each test in a fresh temporary directory with the diagnostic log open.
+// The scratch directory, the log and the capture themselves are those of
+// scratch.h, which the fuzz replays and the benchmarks use too.
 #ifndef BASEKIT_TESTS_SUPPORT_BKTEST_H_
 #define BASEKIT_TESTS_SUPPORT_BKTEST_H_
 
@@ -9,7 +11,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "scratch.h"
 
 namespace bktest {
 
@@ -49,13 +54,47 @@ class FaultWindow {
 // instance, in a shared-library build, where the wrap does not reach).
 bool FaultInjectionAvailable();
 
-// Runs `body` with the 1st, 2nd, 3rd ... allocation failing (transient, then
-// persistent) until a run completes with no injected failure. `body(w)` makes
-// the calls under test, calls w.stop(), checks the results and the log against
-// w.fail_at() / w.persistent() / w.injected(), and releases what it got; after
-// each run the sweep checks that nothing obtained in the window is still live.
-// Returns the number of allocation sites (the allocations of the clean run).
-int SweepAllocations(const std::function<void(FaultWindow& w)>& body);
+// One run of an allocation sweep: allocation fail_at() fails, alone
+// (transient) or with every one after it (persistent). The faults are armed
+// for what call() runs alone, so that a scenario's setup before it and its
+// checks and releases after it are neither counted nor made to fail.
+class FaultRun {
+ public:
+  FaultRun(long fail_at, bool persistent) : fail_at_(fail_at), persistent_(persistent) {}
+  template <class F>
+  void call(F&& f) {
+    window_.emplace(fail_at_, persistent_);
+    f();
+    window_->stop();
+  }
+  long fail_at() const { return fail_at_; }
+  bool persistent() const { return persistent_; }
+  // Whether an allocation was made to fail in call().
+  bool failed() const { return injected() > 0; }
+  long injected() const { return window_ ? window_->injected() : 0; }
+  long allocations() const { return window_ ? window_->allocations() : 0; }
+  std::size_t live_blocks() const { return window_ ? window_->live_blocks() : 0; }
+
+ private:
+  long fail_at_;
+  bool persistent_;
+  std::optional<FaultWindow> window_;
+};
+
+// What a sweep went through.
+struct SweepCounts {
+  long sites = 0;           // allocations of the run in which nothing failed
+  long transient_runs = 0;  // runs in which an allocation failed, by mode
+  long persistent_runs = 0;
+  long leaky_runs = 0;  // runs that left blocks live
+};
+
+// The allocation sweep. Runs body(r) with the 1st, 2nd, 3rd ... allocation
+// failing, transient, then persistent, each until a run in which nothing
+// failed. body makes the calls under test inside r.call(), checks the results
+// and the log against r, and releases what it got; a run that leaves a block
+// obtained in call() live fails the test.
+SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body);
 
 #define BKTEST_REQUIRE_FAULT_INJECTION()                                         \
   do {                                                                           \
@@ -70,14 +109,12 @@ int SweepAllocations(const std::function<void(FaultWindow& w)>& body);
 class StdoutCapture {
  public:
   StdoutCapture();
-  ~StdoutCapture();
   StdoutCapture(const StdoutCapture&) = delete;
   StdoutCapture& operator=(const StdoutCapture&) = delete;
   std::string finish();
 
  private:
-  int saved_fd_ = -1;
-  int file_fd_ = -1;
+  bkscratch::StdoutFile file_;
   bool done_ = false;
 };
 
@@ -111,7 +148,7 @@ class LogTest : public ::testing::Test {
  private:
   std::string dir_;
   std::string old_cwd_;
-  std::size_t consumed_ = 0;
+  long mark_ = 0;
 };
 
 }  // namespace bktest
