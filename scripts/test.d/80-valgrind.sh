@@ -19,13 +19,16 @@ printf '%s\n' "${vg_jobs[@]}" | xargs -P "$JOBS" -I{} sh -c '
   set -- {}
   log="$0/$(basename "$1").txt"
   start=$(date +%s)
-  # valgrind lists the descriptors open at exit; one that the program opened
-  # (not "<inherited from parent>") is a lost descriptor.
+  # valgrind lists the descriptors open at exit, each with where it was
+  # opened; one that the program opened is a lost descriptor, unless it is
+  # one the harness keeps for the whole run (the replays send standard
+  # output to a scratch file through bkscratch::StdoutFile).
   if valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
       --track-origins=yes --track-fds=yes --quiet --suppressions=scripts/valgrind.supp \
       --log-file="$log.vg" "$@" >"$log" 2>&1 &&
-    awk "/Open file descriptor/ { d = \$0; getline; if (\$0 !~ /inherited from parent/) { print d; bad = 1 } }
-      END { exit bad }" "$log.vg"; then
+    awk "/Open file descriptor/ { if (d != \"\" && !keep) { print d; bad = 1 } d = \$0; keep = 0; next }
+      /inherited from parent|bkscratch::StdoutFile/ { keep = 1 }
+      END { if (d != \"\" && !keep) { print d; bad = 1 } exit bad }" "$log.vg"; then
     echo "ok      $(basename "$1") ($(( $(date +%s) - start )) s)"
   else
     echo "FAILED  $(basename "$1"): $log.vg"
