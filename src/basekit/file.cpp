@@ -31,6 +31,8 @@ constexpr std::size_t kMaxRead = std::size_t{1} << 30;
 // Unused room worth giving back at the end of a read.
 constexpr std::size_t kSlack = 4096;
 
+const char kOpen[] = "file::file_open -> %s\n";
+const char kClose[] = "file::file_close -> %s\n";
 const char kToString1[] = "file::file_to_string_1 -> %s\n";
 const char kToString2[] = "file::file_to_string_2 -> %s\n";
 const char kToString3[] = "file::file_to_string_3 -> %s\n";
@@ -53,9 +55,6 @@ uint64_t page_size() {
   static const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   return page;
 }
-
-const char kOpen[] = "file::file_open -> %s\n";
-const char kClose[] = "file::file_close -> %s\n";
 
 // Opens the file as file_open(p, "r") does, with its failure line, but
 // without a stream: the readers take the descriptor alone (a stream's
@@ -104,7 +103,7 @@ ssize_t read_some(int fd, char* p, std::size_t n) {
 // `total`, its size: a read that stops short exactly there is at the end of
 // the file (the /proc and /sys files, which report 0 or one page, stop short
 // elsewhere), so no further read is needed to see it.
-bool at_sized_end(const Source& s, uint64_t total, std::size_t r, std::size_t asked) {
+bool at_reported_end(const Source& s, uint64_t total, std::size_t r, std::size_t asked) {
   return s.regular && s.size > 0 && total == s.size && r < asked;
 }
 
@@ -145,7 +144,7 @@ bool scan(const Source& s, uint64_t start, Fn fn) {
     const auto k = static_cast<std::size_t>(r);
     total += k;
     fn(static_cast<const char*>(buf), k);
-    if (at_sized_end(s, total, k, room)) break;
+    if (at_reported_end(s, total, k, room)) break;
     if (buf == small && k == room && !tried && !(s.regular && total >= s.size)) grow = true;
   }
   const int saved = errno;
@@ -207,7 +206,7 @@ Gathered gather(const Source& s, char** buf, std::size_t* room, std::size_t* n) 
     }
     if (r == 0) break;
     len += static_cast<std::size_t>(r);
-    if (at_sized_end(s, len, static_cast<std::size_t>(r), asked)) break;
+    if (at_reported_end(s, len, static_cast<std::size_t>(r), asked)) break;
   }
   *n = len;
   return Gathered::kWhole;
