@@ -35,6 +35,15 @@ uint64_t Scaled(uint64_t full, uint64_t floor) {
   return v < floor ? floor : v;
 }
 
+void ScaleSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n = int64_t{1} << 10; n < int64_t{1} << 30; n *= 8) b->Arg(n);
+  b->Arg(int64_t{1} << 30);
+}
+
+uint64_t ScaleBytes(const benchmark::State& state) {
+  return Scaled(static_cast<uint64_t>(state.range(0)), 1 << 10);
+}
+
 const std::string& ScratchDir() { return g_scratch; }
 
 std::string ScratchPath(const char* name) { return g_scratch + "/" + name; }

@@ -25,6 +25,16 @@ uint64_t Scaled(uint64_t full, uint64_t floor = 1);
 const std::string& ScratchDir();
 std::string ScratchPath(const char* name);
 
+// Scaling families: BKBENCH_SCALE(BM_x) registers BM_x/scale/<bytes> for 1 KiB
+// to 1 GiB in x8 steps (1 GiB last), and report.py prints the time per byte
+// of each size. BM_x takes its operand size from ScaleBytes(state) and calls
+// SetBytesProcessed with it.
+#define BKBENCH_SCALE(fn) BENCHMARK(fn)->Name(#fn "/scale")->Apply(bkbench::ScaleSizes)
+void ScaleSizes(benchmark::internal::Benchmark* b);
+
+// The size of a scaling benchmark, divided by the scale factor (at least 1 KiB).
+uint64_t ScaleBytes(const benchmark::State& state);
+
 // A small, fast deterministic generator for operands.
 struct Rng {
   uint64_t s;

@@ -7,8 +7,8 @@
 //
 // Cases: the 256 MiB file of lines of 0 to 99 characters; 1 GiB of 40-byte
 // and of 4 KiB lines for the counters; 1 GiB through a pipe fed by a thread;
-// files of 1 KiB and 8 KiB (not scaled); and a scaling family of 1 KiB to
-// 1 GiB in x8 steps (x4 for the last).
+// files of 1 KiB and 8 KiB (not scaled); and scaling families of 1 KiB to
+// 1 GiB (bench_support.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -362,16 +362,27 @@ struct Sized {
   const char* label;
   uint64_t size;
 };
-const Sized kScaling[] = {{"1KiB", kKiB},         {"8KiB", 8 * kKiB}, {"64KiB", 64 * kKiB},
-                          {"512KiB", 512 * kKiB}, {"4MiB", 4 * kMiB}, {"32MiB", 32 * kMiB},
-                          {"256MiB", 256 * kMiB}, {"1GiB", kGiB}};
 
-const TextFile& ScalingFile(const Sized& s) {
-  return File(std::string("scale_") + s.label + ".txt", s.size, 0);
-}
 const TextFile& SmallFile(const Sized& s) {
   return File(std::string("small_") + s.label + ".txt", s.size, 0, true);
 }
+
+// Scaling families (time per byte against size, bench_support.h): one file of
+// lines of 0 to 99 characters per size.
+const TextFile& ScalingFile(const benchmark::State& state) {
+  const uint64_t n = bkbench::ScaleBytes(state);
+  return File("scale_" + std::to_string(n) + ".txt", n, 0, true);
+}
+void ScaleAnchorRead(benchmark::State& s) { ReadAnchor(s, ScalingFile(s)); }
+void ScaleAnchorCount(benchmark::State& s) { CountAnchor(s, ScalingFile(s)); }
+void ScaleToString2(benchmark::State& s) { Readers(s, Reader::k2, ScalingFile(s)); }
+void ScaleCountLine(benchmark::State& s) { CountLine(s, ScalingFile(s)); }
+void ScaleCountOccurrence(benchmark::State& s) { CountOccurrence(s, ScalingFile(s)); }
+BENCHMARK(ScaleAnchorRead)->Name("BM_anchor_read/scale")->Apply(bkbench::ScaleSizes);
+BENCHMARK(ScaleAnchorCount)->Name("BM_anchor_read_avx2_count/scale")->Apply(bkbench::ScaleSizes);
+BENCHMARK(ScaleToString2)->Name("BM_file_to_string_2/scale")->Apply(bkbench::ScaleSizes);
+BENCHMARK(ScaleCountLine)->Name("BM_file_count_line/scale")->Apply(bkbench::ScaleSizes);
+BENCHMARK(ScaleCountOccurrence)->Name("BM_file_count_occurrence/scale")->Apply(bkbench::ScaleSizes);
 
 using benchmark::RegisterBenchmark;
 
@@ -420,20 +431,6 @@ using benchmark::RegisterBenchmark;
       RegisterBenchmark((name + l).c_str(),
                         [z, rr](benchmark::State& s) { Readers(s, rr, SmallFile(z)); });
     }
-  }
-
-  for (const Sized& z : kScaling) {
-    const std::string l = z.label;
-    RegisterBenchmark(("BM_anchor_read/scale_" + l).c_str(),
-                      [z](benchmark::State& s) { ReadAnchor(s, ScalingFile(z)); });
-    RegisterBenchmark(("BM_anchor_read_avx2_count/scale_" + l).c_str(),
-                      [z](benchmark::State& s) { CountAnchor(s, ScalingFile(z)); });
-    RegisterBenchmark(("BM_file_to_string_2/scale_" + l).c_str(),
-                      [z](benchmark::State& s) { Readers(s, Reader::k2, ScalingFile(z)); });
-    RegisterBenchmark(("BM_file_count_line/scale_" + l).c_str(),
-                      [z](benchmark::State& s) { CountLine(s, ScalingFile(z)); });
-    RegisterBenchmark(("BM_file_count_occurrence/scale_" + l).c_str(),
-                      [z](benchmark::State& s) { CountOccurrence(s, ScalingFile(z)); });
   }
 
 #ifdef BASEKIT_BENCH_GLIB

@@ -1,14 +1,22 @@
 // Typed arrays: allocation against calloc and against the same allocations
 // made with malloc+memset; listings to a file against a printf loop of the
-// same format.
+// same format and, when fmt is installed, fmt::format_to into a buffer
+// written in 64 KiB blocks.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "basekit/ptrop.h"
 #include "bench_support.h"
+
+#ifdef BKBENCH_HAVE_FMT
+#include <fmt/format.h>
+#endif
 
 namespace {
 
@@ -195,5 +203,123 @@ void BM_anchor_printf_2D_i(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_anchor_printf_2D_i)->Unit(benchmark::kMillisecond);
+
+#ifdef BKBENCH_HAVE_FMT
+// What a user of fmt would write: format_to into a memory buffer, written
+// out whenever it holds 64 KiB.
+template <class Body>
+void FmtListing(Body body) {
+  fmt::memory_buffer buf;
+  auto flush = [&] {
+    std::fwrite(buf.data(), 1, buf.size(), stdout);
+    buf.clear();
+  };
+  fmt::format_to(std::back_inserter(buf), "-----------------{}-----------------\n", kTitle);
+  body(buf, flush);
+  flush();
+}
+
+void BM_anchor_fmt_1D_d(benchmark::State& state) {
+  const std::vector<double>& v = Doubles();
+  ListingLoop(state, "fmt_1D_d.txt", v.size(), [&] {
+    FmtListing([&](fmt::memory_buffer& buf, auto& flush) {
+      for (size_t i = 0; i < v.size(); ++i) {
+        fmt::format_to(std::back_inserter(buf), "p[{}]={:f}\n", i, v[i]);
+        if (buf.size() >= 65536) flush();
+      }
+    });
+  });
+}
+BENCHMARK(BM_anchor_fmt_1D_d)->Unit(benchmark::kMillisecond);
+
+void BM_anchor_fmt_2D_i(benchmark::State& state) {
+  const t_2Di* s = Ints();
+  if (s == nullptr) return state.SkipWithError("create_2D_i failed");
+  ListingLoop(state, "fmt_2D_i.txt", s->x * s->y, [&] {
+    FmtListing([&](fmt::memory_buffer& buf, auto& flush) {
+      for (uint64_t i = 0; i < s->x; ++i)
+        for (uint64_t j = 0; j < s->y; ++j) {
+          fmt::format_to(std::back_inserter(buf), "da[{}][{}]={}\n", i, j, s->da[i][j]);
+          if (buf.size() >= 65536) flush();
+        }
+    });
+  });
+}
+BENCHMARK(BM_anchor_fmt_2D_i)->Unit(benchmark::kMillisecond);
+#endif
+
+// Long doubles that a double does not hold: 64 significant bits, of
+// magnitudes from 2^-20 to 2^60, either sign.
+const std::vector<long double>& WideLongDoubles() {
+  static const std::vector<long double> v = [] {
+    const uint64_t n = bkbench::Scaled(kListed / 4);
+    std::vector<long double> d(n);
+    bkbench::Rng rng(4);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t r = rng.next() | 1 | (uint64_t{1} << 63);
+      const int e = static_cast<int>(rng.next() % 81) - 20 - 63;
+      d[i] = (r & 2 ? -1.0L : 1.0L) * static_cast<long double>(r) *
+             static_cast<long double>(std::ldexp(1.0, e));
+    }
+    return d;
+  }();
+  return v;
+}
+
+void BM_display_1D_ld(benchmark::State& state) {
+  const std::vector<long double>& v = WideLongDoubles();
+  ListingLoop(state, "display_1D_ld.txt", v.size(),
+              [&] { display_1D_ld(v.data(), v.size(), kTitle); });
+}
+BENCHMARK(BM_display_1D_ld)->Unit(benchmark::kMillisecond);
+
+void BM_anchor_printf_1D_ld(benchmark::State& state) {
+  const std::vector<long double>& v = WideLongDoubles();
+  ListingLoop(state, "printf_1D_ld.txt", v.size(), [&] {
+    std::printf("-----------------%s-----------------\n", kTitle);
+    for (size_t i = 0; i < v.size(); ++i)
+      std::printf("p[%llu]=%Lf\n", static_cast<unsigned long long>(i), v[i]);
+  });
+}
+BENCHMARK(BM_anchor_printf_1D_ld)->Unit(benchmark::kMillisecond);
+
+// Scaling: listings of about 1 KiB to 32 MiB of output (x8 steps; a line of
+// Doubles() takes about 26 bytes), the first doubles of the set; throughput
+// in bytes of output.
+void ScaledListing(benchmark::State& state, const char* file, bool ours) {
+  const std::vector<double>& all = Doubles();
+  const uint64_t want = bkbench::Scaled(static_cast<uint64_t>(state.range(0))) / 26;
+  const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(want, 1), all.size());
+  uint64_t bytes = 0;
+  bkbench::StdoutToFile out(file);
+  if (!out.ok()) return state.SkipWithError("cannot redirect stdout");
+  for (auto _ : state) {
+    if (ours) {
+      display_1D_d(all.data(), n, kTitle);
+    } else {
+      std::printf("-----------------%s-----------------\n", kTitle);
+      for (uint64_t i = 0; i < n; ++i)
+        std::printf("p[%llu]=%f\n", static_cast<unsigned long long>(i), all[i]);
+    }
+    bytes = out.Flush();
+    state.PauseTiming();
+    out.Rewind();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_display_1D_d_scale(benchmark::State& state) {
+  ScaledListing(state, "display_scaling.txt", true);
+}
+void BM_anchor_printf_1D_d_scale(benchmark::State& state) {
+  ScaledListing(state, "printf_scaling.txt", false);
+}
+void ScalingSizes(benchmark::internal::Benchmark* b) {
+  for (int k = 0; k < 6; ++k) b->Arg(int64_t{1024} << (3 * k));
+}
+BENCHMARK(BM_display_1D_d_scale)->Name("BM_display_1D_d/scale")->Apply(ScalingSizes);
+BENCHMARK(BM_anchor_printf_1D_d_scale)->Name("BM_anchor_printf_1D_d/scale")->Apply(ScalingSizes);
 
 }  // namespace

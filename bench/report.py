@@ -7,14 +7,26 @@ Naming convention of the suite: a routine's benchmark is BM_<routine>[/<case>],
 an anchor's BM_anchor_<what>[/<case>]; the table below says which anchor goes
 with which routine and what the target is.
 
-usage: report.py RESULTS.json [--markdown FILE --command CMD] [--require-all]
+The whole-process rows (WHOLE, MEMORY below) come from the file that
+bench/whole.py writes; families named <benchmark>/scale/<bytes> give a table
+of time per byte against size. With --markdown the report goes to
+docs/benchmarks.md, and --readme rewrites the README's copy of its table
+block (between the bench-table markers) in the same call; --check verifies
+that the two blocks are the same.
+
+usage: report.py RESULTS.json [--whole WHOLE.json | --whole-skipped WHY]
+                 [--markdown FILE [--readme README.md] --command CMD] [--require-all]
+       report.py --check README.md docs/benchmarks.md
 """
 
 import argparse
 import datetime
+import difflib
 import json
 import os
 import platform
+import re
+import statistics
 import subprocess
 import sys
 
@@ -39,6 +51,8 @@ GIGABYTE = absolute(1e9, ">= 1 GB/s")
 
 WITHIN_12 = ratio(1 / 1.2, "within 1.2x")
 FASTER_3 = ratio(3.0, ">= 3x faster")
+FASTER_35 = ratio(3.5, ">= 3.5x faster")
+FASTER_15 = ratio(1.5, ">= 1.5x faster")
 
 # (routine, case, routine benchmark, anchor shown, anchor benchmark, unit, target)
 PAIRS = [
@@ -65,9 +79,17 @@ PAIRS += [
 PAIRS += [
     # ptrop: listings
     ("display_1D_d", "10 M to a file", "BM_display_1D_d", "printf loop",
-     "BM_anchor_printf_1D_d", MELEM, FASTER_3),
+     "BM_anchor_printf_1D_d", MELEM, FASTER_35),
+    ("display_1D_d", "10 M to a file", "BM_display_1D_d", "fmt::format_to",
+     "BM_anchor_fmt_1D_d", MELEM, FASTER_15),
     ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "printf loop",
-     "BM_anchor_printf_2D_i", MELEM, FASTER_3),
+     "BM_anchor_printf_2D_i", MELEM, FASTER_35),
+    ("displayda_2D_i", "10 M to a file", "BM_displayda_2D_i", "fmt::format_to",
+     "BM_anchor_fmt_2D_i", MELEM, FASTER_15),
+    ("display_1D_ld", "2.5 M not doubles", "BM_display_1D_ld", "printf loop",
+     "BM_anchor_printf_1D_ld", MELEM, FASTER_3),
+    ("display_1D_d", "32 MiB of output", "BM_display_1D_d/scale/33554432", "printf loop",
+     "BM_anchor_printf_1D_d/scale/33554432", GBS, FASTER_35),
     # str
     ("str_length", "64 MiB", "BM_str_length", "strlen", "BM_anchor_strlen", GBS, AT_LEAST_08),
     ("str_count_occurrence", "64 MiB", "BM_str_count_occurrence", "byte loop, known length",
@@ -100,23 +122,27 @@ PAIRS += [
      "BM_anchor_read", GBS, AT_LEAST_08),
     ("file_to_string_2", "256 MiB cached", "BM_file_to_string_2", "GLib g_file_get_contents",
      "BM_anchor_glib", GBS, AT_LEAST_08),
+    ("file_length", "256 MiB cached", "BM_file_length", "fstat+read", "BM_anchor_read", GBS,
+     AT_LEAST_08),
     ("file_count_line", "256 MiB cached", "BM_file_count_line", "read+memchr (wc -l)",
      "BM_anchor_read_memchr_lines", GBS, ratio(1.5, ">= 1.5x")),
-    # In-process, the limit of counting: read() 128 KiB blocks + AVX2 compare/movemask/popcount.
+    # In-process, against the limit of counting: read() in 128 KiB blocks and
+    # an AVX2 compare/movemask/popcount count of each.
     ("file_count_line", "1 GiB, 40-byte lines", "BM_file_count_line/lines40",
-     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines40", GBS, ratio(0.9, ">= 0.9x")),
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines40", GBS,
+     ratio(0.9, ">= 0.9x")),
     ("file_count_line", "1 GiB, 4 KiB lines", "BM_file_count_line/lines4k",
-     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines4k", GBS, ratio(0.9, ">= 0.9x")),
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines4k", GBS,
+     ratio(0.9, ">= 0.9x")),
     ("file_count_occurrence", "1 GiB, 40-byte lines", "BM_file_count_occurrence/lines40",
      "file_count_line", "BM_file_count_line/lines40", GBS, ratio(1 / 1.3, "within 1.3x")),
     ("file_count_occurrence", "1 GiB, 4 KiB lines", "BM_file_count_occurrence/lines4k",
      "file_count_line", "BM_file_count_line/lines4k", GBS, ratio(1 / 1.3, "within 1.3x")),
+    # Calls per second, against the open, fstat and close it cannot do without.
     ("file_length", "1 GiB, size not whole pages", "BM_file_length/lines4k", "open+fstat+close",
      "BM_anchor_open_fstat", MCALLS, ratio(0.9, ">= 0.9x")),
     ("file_length", "1 GiB, whole pages", "BM_file_length/lines40", "open+fstat+close",
      "BM_anchor_open_fstat", MCALLS, ratio(0.5, "within 2x")),
-    ("file_length", "256 MiB cached", "BM_file_length", "fstat+read", "BM_anchor_read", GBS,
-     AT_LEAST_08),
     ("file_to_string_2", "1 GiB through a pipe", "BM_file_to_string_2/pipe",
      "GLib g_file_get_contents", "BM_anchor_glib/pipe", GBS, ratio(1.0, ">= 1.0x")),
     ("file_to_string_3", "1 GiB through a pipe", "BM_file_to_string_3/pipe",
@@ -128,35 +154,84 @@ PAIRS += [
      AT_LEAST_08 if r == 1 else ratio(1.0, ">= 1.0x"))
     for size in ("1KiB", "8KiB") for r in (1, 2, 3)
 ]
-# Scaling: time per byte from 1 KiB to 1 GiB, each size against its anchor.
-PAIRS += [
-    (routine, "%s, per byte" % size, "BM_%s/scale_%s" % (routine, size), anchor,
-     "BM_anchor_%s/scale_%s" % (abench, size), GBS, target)
-    for routine, anchor, abench, target in (
-        ("file_to_string_2", "fstat+read", "read", AT_LEAST_08),
-        ("file_count_line", "read 128 KiB + AVX2 count", "read_avx2_count", AT_LEAST_08),
-        ("file_count_occurrence", "read 128 KiB + AVX2 count", "read_avx2_count",
-         ratio(1 / 1.5, "within 1.5x")))
-    for size in ("1KiB", "8KiB", "64KiB", "512KiB", "4MiB", "32MiB", "256MiB", "1GiB")
+
+
+# Whole-process rows, from the file that bench/whole.py writes (scripts/bench
+# runs it): bk_count, a program that runs one routine, against the tools a
+# user would run instead, each timed on large cached files with its start-up
+# (its time on an empty file) subtracted. A measurement is a key of that file,
+# "<command>@<input>". The ratio is the anchor's net time over the routine's,
+# so above 1 the routine is faster; "{size}" in a case is the file size.
+RATE, PER_CALL = "rate", "per call"
+INFO = ("info", None, "-")  # shown for comparison, not a target
+
+
+def beyond(nbytes, text):  # peak resident size minus the program's own
+    return ("beyond", nbytes, text)
+
+
+def of_content(r, text):  # peak resident size minus the program's, over the content
+    return ("content", r, text)
+
+
+READ_DISCARD = "cat (read and discard)"
+WITHIN_13 = ratio(1 / 1.3, "within 1.3x")
+# (routine, case, measurement, anchor shown, anchor measurement, shown as, target)
+WHOLE = [
+    ("file_count_line", "{size}, 40-byte lines", "file_count_line@lines40", "wc -l",
+     "wc -l@lines40", RATE, ratio(1.5, ">= 1.5x")),
+    ("file_count_line", "{size}, 4 KiB lines", "file_count_line@lines4096", "wc -l",
+     "wc -l@lines4096", RATE, ratio(1.2, ">= 1.2x")),
+    ("file_count_line", "{size}, 4 KiB lines", "file_count_line@lines4096", READ_DISCARD,
+     "cat@lines4096", RATE, INFO),
+    ("file_count_occurrence", "{size}, 40-byte lines", "file_count_occurrence@lines40",
+     "file_count_line", "file_count_line@lines40", RATE, WITHIN_13),
+    ("file_count_occurrence", "{size}, 4 KiB lines", "file_count_occurrence@lines4096",
+     "file_count_line", "file_count_line@lines4096", RATE, WITHIN_13),
+    ("file_count_occurrence", "{size}, 40-byte lines", "file_count_occurrence@lines40",
+     READ_DISCARD, "cat@lines40", RATE, INFO),
+    ("file_length", "{size} regular file", "file_length@lines40", "wc -c", "wc -c@lines40",
+     PER_CALL, ratio(0.9, ">= 0.9x")),
 ]
+# (routine, case, measurement, target)
+MEMORY = [
+    ("file_count_occurrence", "{size} file, peak memory", "file_count_occurrence@lines40",
+     beyond(1 << 20, "< 1 MiB beyond the program")),
+    ("file_to_string_2", "cat {size} |, peak memory", "file_to_string_2@pipe",
+     of_content(1.1, "<= 1.1x the content")),
+]
+
+# Scaling families: a benchmark named <family>/scale/<bytes> (also
+# <family>/<bytes> or <family>/bytes:<bytes>) for three sizes or more gives a
+# row of time per byte against size. See bench/notes.md.
+SCALE_MIN_SIZES = 3
+
+# The block of the README that scripts/bench rewrites, the same in
+# docs/benchmarks.md.
+BEGIN, END = "<!-- bench-table:begin -->", "<!-- bench-table:end -->"
 
 
 def load(path):
     with open(path) as f:
         data = json.load(f)
-    medians, errors = {}, {}
+    medians, errors, cvs, order = {}, {}, {}, []
     for b in data.get("benchmarks", []):
         name = b.get("run_name", b["name"])
+        if name not in order:
+            order.append(name)
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
             continue
-        # Aggregated runs give a median; a run without repetitions stands alone.
+        # Aggregated runs give a median and a spread; a run without
+        # repetitions stands alone.
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "median":
                 medians[name] = b
+            elif b.get("aggregate_name") == "cv":
+                cvs[name] = b.get("cpu_time")
         else:
             medians.setdefault(name, b)
-    return data.get("context", {}), medians, errors
+    return data.get("context", {}), medians, errors, cvs, order
 
 
 def fmt(v, noun):
@@ -170,42 +245,88 @@ def fmt(v, noun):
     return "%s %s%s%s" % (digits, prefix, sep, noun)
 
 
-def absent_peers(context):
-    """The optional peers the suite was built without (a list in the context)."""
-    return {p for p in context.get("basekit_absent_peers", "").split(",") if p}
+def fmt_time(s):
+    for unit, scale in (("s", 1), ("ms", 1e-3), ("us", 1e-6), ("ns", 1e-9)):
+        if s >= scale or unit == "ns":
+            v = s / scale
+            return ("%.0f %s" if v >= 100 else "%.1f %s" if v >= 10 else "%.2f %s") % (v, unit)
+    return "-"
 
 
-def build_rows(medians, errors, absent=frozenset()):
+def fmt_size(n):
+    for unit, scale in (("GiB", 1 << 30), ("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if n >= scale and n % scale == 0:
+            return "%d %s" % (n // scale, unit)
+    for unit, scale in (("GiB", 1 << 30), ("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if n >= scale:
+            return "%.1f %s" % (n / scale, unit)
+    return "%d B" % n
+
+
+def fmt_mib(kib):
+    return "%.1f MiB" % (kib / 1024) if kib < 100 * 1024 else "%.0f MiB" % (kib / 1024)
+
+
+def pct(x):
+    return "-" if x is None else "%.1f%%" % (100 * x)
+
+
+def spread(a, b):
+    return "-" if a is None and b is None else "%s / %s" % (pct(a), pct(b))
+
+
+def judge(target, q, value):
+    kind, bound = target[0], target[1]
+    if kind == "info":
+        return "-"
+    met = q >= bound if kind == "ratio" else value >= bound
+    return "met" if met else "MISSED"
+
+
+SKIPPED_ANCHOR = "skipped (anchor not built)"
+
+
+def build_rows(medians, errors, cvs):
     rows, problems = [], []
     for routine, case, rname, aname, abench, unit, target in PAIRS:
         counter, noun = unit
-        row = {"routine": routine, "case": case, "anchor": aname, "target": target[2]}
+        row = {"routine": routine, "case": case, "anchor": aname, "target": target[2],
+               "spread": spread(cvs.get(rname), cvs.get(abench))}
         r, a = medians.get(rname), medians.get(abench)
         missing = [n for n, b in ((rname, r), (abench, a)) if b is None]
+        row.update(value="-", anchor_value="-", ratio="-")
+        if any(n in errors for n in missing):
+            # One that failed is always a problem.
+            why = "; ".join("%s: %s" % (n, errors[n]) for n in missing if n in errors)
+            problems.append(("broken", "%s (%s): %s" % (routine, case, why)))
+            row["met"] = "FAILED"
+            rows.append(row)
+            continue
+        if missing == [abench]:
+            # The routine ran but its anchor is not in the binary: an optional
+            # peer (GLib, fmt) that was not found when the suite was built.
+            row.update(value=fmt(r[counter], noun) if r.get(counter) else "-",
+                       met=SKIPPED_ANCHOR)
+            problems.append(("skipped", "%s (%s): %s is not in the run" % (routine, case, abench)))
+            rows.append(row)
+            continue
         if missing:
-            why = "; ".join("%s: %s" % (n, errors.get(n, "not run")) for n in missing)
             # A pair that did not run (a filtered run) is only a problem when
-            # every pair is required; one that failed always is.
-            failed = any(n in errors for n in missing)
-            # An anchor of an optional peer that is not installed is no problem.
-            peer = any(("_%s" % p) in n for n in missing for p in absent)
-            problems.append(("broken" if failed else "absent" if peer else "left out",
-                             "%s (%s): %s" % (routine, case, why)))
-            row.update(value="-", anchor_value="-", ratio="-",
-                       met="peer not installed" if peer and not failed else "not run")
+            # every pair is required.
+            problems.append(("left out", "%s (%s): %s not run"
+                             % (routine, case, ", ".join(missing))))
+            row["met"] = "not run"
             rows.append(row)
             continue
         rv, av = r.get(counter), a.get(counter)
         if rv is None or av is None or av == 0:
             problems.append(("broken", "%s (%s): no %s counter" % (routine, case, counter)))
-            row.update(value="-", anchor_value="-", ratio="-", met="no counter")
+            row["met"] = "no counter"
             rows.append(row)
             continue
         q = rv / av
-        kind, bound = target[0], target[1]
-        met = q >= bound if kind == "ratio" else rv >= bound
-        row.update(value=fmt(rv, noun), anchor_value=fmt(av, noun),
-                   ratio="%.2fx" % q, met="met" if met else "MISSED")
+        row.update(value=fmt(rv, noun), anchor_value=fmt(av, noun), ratio="%.2fx" % q,
+                   met=judge(target, q, rv))
         # A listing must give the same bytes as its printf anchor.
         ro, ao = r.get("out_bytes"), a.get("out_bytes")
         if ro is not None and ao is not None and ro != ao:
@@ -216,13 +337,115 @@ def build_rows(medians, errors, absent=frozenset()):
     return rows, problems
 
 
-HEAD = ["routine", "case", "median", "anchor", "anchor median", "ratio", "target", "result"]
-KEYS = ["routine", "case", "value", "anchor", "anchor_value", "ratio", "target", "met"]
+# Below this a net time is noise: a start-up that varies by more than the work.
+NET_FLOOR = 1e-6
 
 
-def text_table(rows):
-    cells = [HEAD] + [[row[k] for k in KEYS] for row in rows]
-    widths = [max(len(c[i]) for c in cells) for i in range(len(HEAD))]
+def build_whole_rows(whole, skipped):
+    """The whole-process rows; `skipped` says why there are none."""
+    rows, problems = [], []
+    size = fmt_size(whole["size"]) if whole else "1 GiB"
+    wrong = whole.get("wrong", {}) if whole else {}
+    for routine, case, key, aname, akey, shown, target in WHOLE:
+        row = {"routine": routine, "case": case.format(size=size), "anchor": aname,
+               "target": target[2], "value": "-", "anchor_value": "-", "ratio": "-",
+               "spread": "-"}
+        rows.append(row)
+        if whole is None:
+            row["met"] = "skipped (%s)" % skipped
+            continue
+        t, a = whole["timings"].get(key), whole["timings"].get(akey)
+        if t is None or a is None:
+            problems.append(("broken", "%s (%s): %s not measured"
+                             % (routine, row["case"], key if t is None else akey)))
+            row["met"] = "not run"
+            continue
+        net, anet = max(t["net"], NET_FLOOR), max(a["net"], NET_FLOOR)
+        if shown == RATE:
+            row.update(value=fmt(t["bytes"] / net, "B/s"), anchor_value=fmt(a["bytes"] / anet, "B/s"))
+        else:
+            row.update(value=fmt_time(net / t["repeat"]), anchor_value=fmt_time(anet / a["repeat"]))
+        q = anet / net
+        row.update(ratio="%.2fx" % q, met=judge(target, q, None),
+                   spread=spread(t["cv"], a["cv"]))
+        for k in (key, akey):
+            if k in wrong:
+                problems.append(("broken", "%s: %s" % (k, wrong[k])))
+                row["met"] = "WRONG RESULT"
+    for routine, case, key, target in MEMORY:
+        row = {"routine": routine, "case": case.format(size=size), "target": target[2],
+               "value": "-", "anchor_value": "-", "ratio": "-", "spread": "-",
+               "anchor": "the content" if target[0] == "content" else "the program alone"}
+        rows.append(row)
+        if whole is None:
+            row["met"] = "skipped (%s)" % skipped
+            continue
+        m = whole["memory"].get(key)
+        if m is None:
+            problems.append(("broken", "%s (%s): not measured" % (routine, row["case"])))
+            row["met"] = "not run"
+            continue
+        extra = (m["peak_kib"] - m["baseline_kib"]) * 1024
+        row["value"] = "+" + fmt_mib(extra / 1024)
+        if target[0] == "content":
+            q = extra / m["content"]
+            row.update(anchor_value=fmt_mib(m["content"] / 1024), ratio="%.2fx" % q,
+                       met="met" if q <= target[1] else "MISSED")
+        else:
+            row.update(anchor_value=fmt_mib(m["baseline_kib"]),
+                       met="met" if extra < target[1] else "MISSED")
+        if key in wrong:
+            problems.append(("broken", "%s: %s" % (key, wrong[key])))
+            row["met"] = "WRONG RESULT"
+    return rows, problems
+
+
+def scaling(medians, order):
+    """[(family, {size: ns per byte})] for the families with enough sizes."""
+    fams = {}
+    for name in order:
+        b = medians.get(name)
+        m = re.match(r"^(.+?)/(?:scale/|bytes:|size:)?(\d+)$", name)
+        if b is None or m is None:
+            continue
+        n = int(m.group(2))
+        if b.get("bytes_per_second"):
+            ns = 1e9 / b["bytes_per_second"]
+        else:
+            unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}.get(b.get("time_unit", "ns"), 1)
+            ns = b["cpu_time"] * unit / n
+        fams.setdefault(m.group(1), {})[n] = ns
+    return [(f, s) for f, s in fams.items() if len(s) >= SCALE_MIN_SIZES]
+
+
+def scaling_table(fams, markdown):
+    sizes = sorted({n for _, s in fams for n in s})
+    head = ["ns per byte"] + [fmt_size(n) for n in sizes] + ["largest step up"]
+    cells = []
+    for fam, s in fams:
+        row = [("`%s`" % fam) if markdown else fam]
+        row += ["%.3g" % s[n] if n in s else "-" for n in sizes]
+        have = [n for n in sizes if n in s]
+        steps = [(s[b] / s[a], b) for a, b in zip(have, have[1:]) if s[a] > 0]
+        worst = max(steps) if steps else None
+        row.append("%.2fx at %s" % (worst[0], fmt_size(worst[1])) if worst and worst[0] > 1
+                   else "none")
+        cells.append(row)
+    return table(head, cells, markdown)
+
+
+HEAD = ["routine", "case", "median", "anchor", "anchor median", "ratio", "target", "result",
+        "spread"]
+KEYS = ["routine", "case", "value", "anchor", "anchor_value", "ratio", "target", "met", "spread"]
+
+
+def table(head, cells, markdown):
+    if markdown:
+        out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+        out += ["| " + " | ".join(x.replace("|", "\\|") for x in c) + " |" for c in cells]
+        return "\n".join(out)
+    cells = [head] + cells
+    widths = [max(len(c[i]) for c in cells) for i in range(len(head))]
     out = []
     for n, c in enumerate(cells):
         out.append("  ".join(c[i].ljust(widths[i]) for i in range(len(c))).rstrip())
@@ -231,76 +454,202 @@ def text_table(rows):
     return "\n".join(out)
 
 
-def markdown_table(rows):
-    out = ["| " + " | ".join(HEAD) + " |", "|" + "---|" * len(HEAD)]
-    for row in rows:
-        out.append("| " + " | ".join(
-            ("`%s`" % row[k]) if k == "routine" else row[k] for k in KEYS) + " |")
-    return "\n".join(out)
+def row_table(rows, markdown):
+    return table(HEAD, [[("`%s`" % r[k]) if markdown and k == "routine" else r[k] for k in KEYS]
+                        for r in rows], markdown)
 
 
 def machine_facts(context):
-    facts = []
-    model = None
+    facts = {}
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
                 if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
+                    facts["cpu"] = line.split(":", 1)[1].strip()
                     break
     except OSError:
         pass
-    facts.append("CPU: %s, nproc %d" % (model or platform.processor() or "unknown",
-                                        os.cpu_count() or 0))
+    facts.setdefault("cpu", platform.processor() or "unknown")
+    facts["nproc"] = os.cpu_count() or 0
     caches = context.get("caches", [])
     if caches:
-        facts.append("caches: " + ", ".join(
-            "L%d %s %d KiB" % (c["level"], c["type"].lower(), c["size"] // 1024)
-            for c in caches))
+        facts["caches"] = ", ".join("L%d %s %d KiB" % (c["level"], c["type"].lower(),
+                                                      c["size"] // 1024) for c in caches)
     try:
         with open("/proc/meminfo") as f:
-            kb = int(f.readline().split()[1])
-        facts.append("memory: %.1f GiB" % (kb / 1048576))
+            facts["memory"] = "%.1f GiB" % (int(f.readline().split()[1]) / 1048576)
     except (OSError, ValueError, IndexError):
         pass
-    facts.append("kernel: %s %s" % (platform.system(), platform.release()))
-    libc = os.confstr("CS_GNU_LIBC_VERSION") if "CS_GNU_LIBC_VERSION" in os.confstr_names else None
-    if libc:
-        facts.append("C library: " + libc)
+    facts["kernel"] = "%s %s" % (platform.system(), platform.release())
+    if "CS_GNU_LIBC_VERSION" in os.confstr_names:
+        facts["libc"] = os.confstr("CS_GNU_LIBC_VERSION")
     try:
         cxx = subprocess.run(["c++", "--version"], capture_output=True, text=True, check=False)
         if cxx.stdout:
-            facts.append("compiler: " + cxx.stdout.splitlines()[0])
+            facts["compiler"] = cxx.stdout.splitlines()[0]
     except OSError:
         pass
     if "load_avg" in context:
-        facts.append("load average at start: " + ", ".join("%.2f" % x for x in context["load_avg"]))
+        facts["load"] = ", ".join("%.2f" % x for x in context["load_avg"])
     return facts
+
+
+def fact_lines(facts):
+    out = ["CPU: %s, nproc %d" % (facts["cpu"], facts["nproc"])]
+    for key, label in (("caches", "caches"), ("memory", "memory"), ("kernel", "kernel"),
+                       ("libc", "C library"), ("compiler", "compiler"),
+                       ("load", "load average at start")):
+        if key in facts:
+            out.append("%s: %s" % (label, facts[key]))
+    return out
+
+
+def counted(rows):
+    judged = [r for r in rows if r["met"] in ("met", "MISSED", "BYTES DIFFER", "WRONG RESULT",
+                                               "FAILED", "no counter", "not run")]
+    return sum(1 for r in judged if r["met"] == "met"), len(judged)
+
+
+def shared_block(date, facts, rows, wrows, whole):
+    """The part of docs/benchmarks.md that the README repeats, markers included."""
+    met, total = counted(rows + wrows)
+    skipped = sum(1 for r in rows + wrows if r["met"].startswith("skipped"))
+    short = "%s, %s, %s" % (facts["cpu"], facts.get("libc", "C library unknown"),
+                            facts.get("compiler", "compiler unknown"))
+    lines = [BEGIN,
+             "Run of %s on a shared machine" % date[:10],
+             "(%s)." % short,
+             "The ratio is the routine's throughput over the anchor's (above 1 the routine",
+             "is faster); spread is the coefficient of variation of the repetitions,",
+             "routine / anchor.",
+             "",
+             "In process (Google Benchmark, medians of the repetitions, CPU time):",
+             "",
+             row_table(rows, True),
+             ""]
+    if whole is not None:
+        lines += ["Whole process (hyperfine, medians of %d interleaved runs, start-up"
+                  % (whole["rounds"] * whole["runs"]),
+                  "subtracted; peak memory from /proc/self/status):"]
+    else:
+        lines += ["Whole process (hyperfine, start-up subtracted; peak memory from",
+                  "/proc/self/status):"]
+    lines += ["", row_table(wrows, True), "",
+              "%d of %d targets met%s." % (met, total,
+                                          ", %d rows skipped" % skipped if skipped else ""),
+              END]
+    return "\n".join(lines)
+
+
+def whole_details(whole):
+    cells = []
+    for key, t in whole["timings"].items():
+        cells.append(["`%s`" % t["shown"], fmt_time(t["median"]), pct(t["cv"]),
+                      fmt_time(t["startup_median"]), fmt_time(t["net"]), str(t["samples"])])
+    out = ["Each command on the large file against its start-up (the same command on",
+           "an empty file, %s runs of each per round); the net time is the difference"
+           % whole["startup_runs"],
+           "of the medians. %d rounds of %d runs each (after %d warm-up run per call), the"
+           % (whole["rounds"], whole["runs"], whole["warmup"]),
+           "order turned from round to round; %s. `file_length` and `wc -c`" % whole["tool"],
+           "take the file's path %d times in one process, since one call is far below"
+           % whole["repeat_length"],
+           "the noise of a process start. Peak memory is VmHWM, beside that of",
+           "`bk_count -m none`, the program alone.", "",
+           table(["command", "median", "cv", "start-up", "net", "runs"], cells, True), ""]
+    cells = [["`%s`" % m["shown"], fmt_mib(m["peak_kib"]), fmt_mib(m["baseline_kib"]),
+              fmt_mib(m["content"] / 1024)] for m in whole["memory"].values()]
+    out += [table(["peak memory of", "peak", "the program alone", "content"], cells, True)]
+    return "\n".join(out)
+
+
+def noise_line(cvs):
+    if not cvs:
+        return None
+    worst = max(cvs, key=lambda n: cvs[n])
+    return ("Spread over the whole run: the median coefficient of variation is %s, the largest"
+            " %s (`%s`)." % (pct(statistics.median(cvs.values())), pct(cvs[worst]), worst))
+
+
+def blocks(text, where):
+    a, b = text.find(BEGIN), text.find(END)
+    if a < 0 or b < a:
+        raise ValueError("%s has no %s ... %s block" % (where, BEGIN, END))
+    return text[:a], text[a:b + len(END)], text[b + len(END):]
+
+
+def check(readme, docs):
+    """0 when the README repeats the block of docs/benchmarks.md exactly."""
+    try:
+        with open(readme) as f:
+            r = blocks(f.read(), readme)[1]
+        with open(docs) as f:
+            d = blocks(f.read(), docs)[1]
+    except (OSError, ValueError) as e:
+        print("problem: %s" % e, file=sys.stderr)
+        return 1
+    if r == d:
+        return 0
+    diff = difflib.unified_diff(d.splitlines(), r.splitlines(), docs, readme, lineterm="")
+    print("\n".join(diff), file=sys.stderr)
+    print("problem: the README's benchmark table differs from %s; run scripts/bench --report"
+          % docs, file=sys.stderr)
+    return 1
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("results")
-    ap.add_argument("--markdown", help="also write the table, with the machine facts, here")
+    ap.add_argument("results", nargs="?", help="the Google Benchmark JSON of the run")
+    ap.add_argument("--whole", help="the whole-process measurements (bench/whole.py)")
+    ap.add_argument("--whole-skipped", metavar="WHY",
+                    help="no whole-process measurements, for this reason")
+    ap.add_argument("--markdown", help="also write the report, with the machine facts, here")
+    ap.add_argument("--readme", help="and rewrite the table block of this README to match")
     ap.add_argument("--command", default="scripts/bench", help="the command shown in the markdown")
     ap.add_argument("--require-all", action="store_true",
                     help="fail when a benchmark of the table did not run")
+    ap.add_argument("--check", nargs=2, metavar=("README", "DOCS"),
+                    help="only check that README repeats the table block of DOCS")
     args = ap.parse_args()
+    if args.check:
+        return check(*args.check)
+    if not args.results:
+        ap.error("the results file is needed")
 
-    context, medians, errors = load(args.results)
-    rows, problems = build_rows(medians, errors, absent_peers(context))
-    print(text_table(rows))
-    met = sum(1 for r in rows if r["met"] == "met")
-    print("\n%d of %d targets met" % (met, len(rows)))
+    context, medians, errors, cvs, order = load(args.results)
+    rows, problems = [], []
+    if medians or errors:  # an empty file: the whole-process rows alone
+        rows, problems = build_rows(medians, errors, cvs)
+        print(row_table(rows, False))
+    wrows, whole = [], None
+    if args.whole or args.whole_skipped:
+        if args.whole:
+            with open(args.whole) as f:
+                whole = json.load(f)
+        wrows, wproblems = build_whole_rows(whole, args.whole_skipped)
+        problems += wproblems
+        print("\nwhole process:")
+        print(row_table(wrows, False))
+    met, total = counted(rows + wrows)
+    print("\n%d of %d targets met" % (met, total))
+    fams = scaling(medians, order)
+    if fams:
+        print("\nscaling:")
+        print(scaling_table(fams, False))
     scale = context.get("basekit_bench_scale", "1")
     if scale != "1":
         print("(operands scaled down %sx: a smoke run, the numbers say nothing)" % scale)
+    if whole is not None and whole["size"] != 1 << 30:
+        print("(whole-process files of %s, not 1 GiB)" % fmt_size(whole["size"]))
+    failing = ("broken", "left out") if args.require_all else ("broken",)
     for kind, p in problems:
-        if kind == "broken" or (args.require_all and kind != "absent"):
-            print("problem: " + p, file=sys.stderr)
+        if kind in failing or kind == "skipped":
+            print("%s: %s" % ("skipped" if kind == "skipped" else "problem", p), file=sys.stderr)
 
     if args.markdown:
         date = context.get("date") or datetime.datetime.now(datetime.timezone.utc).isoformat()
+        facts = machine_facts(context)
+        block = shared_block(date, facts, rows, wrows, whole)
         lines = [
             "# Benchmarks",
             "",
@@ -308,16 +657,30 @@ def main():
             "in one run. Throughputs are medians of the repetitions (CPU time); the",
             "ratio is the routine's median throughput over the anchor's, so above 1",
             "the routine is faster. GB is 10^9 bytes. The machine is shared, so",
-            "single numbers move between runs; the ratios are what to read.",
+            "single numbers move between runs; the ratios are what to read. The",
+            "whole-process rows time programs, not calls: a small program that runs",
+            "one routine against the tool a user would run instead. This file and the",
+            "README's table are written together by `scripts/bench`.",
             "",
             "- date: " + date,
             "- command: `%s`" % args.command,
         ]
-        if context.get("basekit_bench_scale", "1") != "1":
-            lines.append("- operands scaled down %sx" % context["basekit_bench_scale"])
-        lines += ["- " + f for f in machine_facts(context)]
-        lines += ["", markdown_table(rows), "",
-                  "%d of %d targets met." % (met, len(rows)), ""]
+        if scale != "1":
+            lines.append("- operands scaled down %sx" % scale)
+        lines += ["- " + f for f in fact_lines(facts)]
+        lines += ["", block, ""]
+        noise = noise_line(cvs)
+        if noise:
+            lines += [noise, ""]
+        if whole is not None:
+            lines += ["## Whole-process measurements", "", whole_details(whole), ""]
+        lines += ["## Time per byte against size", ""]
+        if fams:
+            lines += ["Median CPU time per byte of each size of the families named",
+                      "`<benchmark>/scale/<bytes>`; the last column is the largest rise from one",
+                      "size to the next.", "", scaling_table(fams, True), ""]
+        else:
+            lines += ["No family `<benchmark>/scale/<bytes>` was in this run.", ""]
         # What the measurements showed, kept beside the suite.
         notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notes.md")
         if os.path.exists(notes):
@@ -325,8 +688,13 @@ def main():
                 lines += [f.read().rstrip("\n"), ""]
         with open(args.markdown, "w") as f:
             f.write("\n".join(lines))
+        if args.readme:
+            with open(args.readme) as f:
+                before, _, after = blocks(f.read(), args.readme)
+            with open(args.readme, "w") as f:
+                f.write(before + block + after)
 
-    if any(kind == "broken" or (args.require_all and kind != "absent") for kind, _ in problems):
+    if any(kind in failing for kind, _ in problems):
         return 1
     return 0
 

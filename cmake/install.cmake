@@ -5,7 +5,15 @@ install(TARGETS basekit EXPORT basekitTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${BASEKIT_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/basekit)
-if(BASEKIT_BUILD_DEMO)
+# The licence goes with the documentation, under basekit's own name also when
+# a parent project installs it.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/basekit)
+
+# A library's install adds no program unless asked to.
+if(BASEKIT_INSTALL_DEMO)
+  if(NOT TARGET basekit-demo)
+    message(FATAL_ERROR "BASEKIT_INSTALL_DEMO=ON needs the program: also set BASEKIT_BUILD_DEMO=ON")
+  endif()
   if(BASEKIT_LIBRARY_TYPE STREQUAL "SHARED_LIBRARY")
     # The installed program finds the library beside it, wherever the prefix.
     file(RELATIVE_PATH BASEKIT_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
@@ -36,6 +44,7 @@ endforeach()
 install(CODE "
   set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
   set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  set(BASEKIT_LICENSE [[${BASEKIT_LICENSE}]])
   set(BASEKIT_PC_LIBDIR [[${BASEKIT_PC_LIBDIR}]])
   set(BASEKIT_PC_INCLUDEDIR [[${BASEKIT_PC_INCLUDEDIR}]])
   configure_file([[${PROJECT_SOURCE_DIR}/cmake/basekit.pc.in]] [[${PROJECT_BINARY_DIR}/basekit.pc]] @ONLY)

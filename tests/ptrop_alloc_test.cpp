@@ -227,4 +227,47 @@ TYPED_TEST(PtropAlloc, RefusedCounts) {
   EXPECT_EQ(this->Log(), Line("deallocate", "deallocate", 1, t, e));
 }
 
+// The row and plane tables at the edge of PTRDIFF_MAX bytes: one pointer more
+// is refused before any request, with ENOMEM and the chain of lines; the
+// largest table that fits is requested (and made to fail here).
+TYPED_TEST(PtropAlloc, TableSizeBoundary) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  using A = TypeParam;
+  const char* t = A::code;
+  const uint64_t fits = PTRDIFF_MAX / sizeof(void*), past = fits + 1;
+  const std::string a1 = Line("allocate", "allocate", 1, t),
+                    a2 = Line("allocate", "allocate", 2, t),
+                    a3 = Line("allocate", "allocate", 3, t);
+  const struct {
+    const char* what;
+    std::function<bool()> call;  // true when the result is null
+    long requests;               // allocations asked for
+    long fail_at;                // the one made to fail (0: none)
+    std::string want;
+  } cases[] = {
+      {"2D row table past", [&] { return A::allocate2(past, 1) == nullptr; }, 0, 0, a2},
+      {"2D row table that fits", [&] { return A::allocate2(fits, 1) == nullptr; }, 1, 1, a2},
+      {"3D plane table past", [&] { return A::allocate3(past, 1, 1) == nullptr; }, 0, 0, a3},
+      {"3D plane table that fits", [&] { return A::allocate3(fits, 1, 1) == nullptr; }, 1, 1, a3},
+      {"3D row table past", [&] { return A::allocate3(1, past, 1) == nullptr; }, 1, 0, a2 + a3},
+      {"3D row table that fits", [&] { return A::allocate3(1, fits, 1) == nullptr; }, 2, 2,
+       a2 + a3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    this->PresetErrno();
+    // Only the request of a table that fits is made to fail; the plane table
+    // of a single plane is real.
+    bktest::FaultWindow w(c.fail_at);
+    EXPECT_TRUE(c.call());
+    const int err = errno;
+    w.stop();
+    EXPECT_EQ(err, ENOMEM);
+    EXPECT_EQ(w.allocations(), c.requests);
+    EXPECT_EQ(w.live_blocks(), 0u);
+    EXPECT_EQ(this->Log(), c.want);
+    this->ClearLog();
+  }
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 // Listings of the typed-array family: exact bytes against snprintf of the
 // printf format of each element type, shapes and order, descriptors.
+#include <pthread.h>
+
+#include <cfenv>
 #include <cfloat>
 #include <cinttypes>
 #include <climits>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -244,6 +248,30 @@ std::vector<F> FloatValues() {
     for (long double x : {1e400L, -1e-400L, 1.0L / 3, 0.1L, 1e300L * 1e300L, LDBL_MAX / 3})
       v.push_back(x);
     for (int n = 0; n < 2000; ++n) v.push_back(F(moderate(g)) + F(moderate(g)) / (1 << 30));
+    // Random 64-bit significands at every exponent that the wide formatter
+    // takes and past it, on both sides of each power of two.
+    for (int e = -80; e <= 140; ++e) {
+      for (int n = 0; n < 12; ++n) {
+        const long double x =
+            std::ldexp(static_cast<long double>(g() | (uint64_t{1} << 63)), e - 63);
+        v.push_back(n % 2 ? -x : x);
+      }
+      v.push_back(std::nextafter(std::ldexp(1.0L, e), 0.0L));
+      v.push_back(std::ldexp(1.0L, e));
+    }
+    // Exact ties at the sixth decimal (an odd multiple of 2^-7 has a 5 as its
+    // seventh and last decimal) that a double does not hold, on whole parts of
+    // either parity; and their neighbours.
+    for (int n = 0; n < 2000; ++n) {
+      const uint64_t whole = g() >> (8 + n % 50);
+      const long double x =
+          static_cast<long double>(whole) + static_cast<long double>(2 * (g() % 64) + 1) / 128;
+      v.push_back(n % 2 ? -x : x);
+      v.push_back(std::nextafter(x, 0.0L));
+      v.push_back(std::nextafter(x, F(1e30)));
+    }
+    // Huge exponents, which printf itself formats.
+    for (int e : {1100, 3000, 9000, 16380}) v.push_back(std::ldexp(1.0L / 3, e));
   }
   return v;
 }
@@ -256,10 +284,11 @@ std::vector<T> Values() {
     return IntegerValues<T>();
 }
 
-TYPED_TEST(PtropDisplay, ElementsPrintAsPrintfFormatsThem) {
-  using A = TypeParam;
+// Lists values with display_1D_<t> and compares the bytes, line by line, with
+// snprintf of the element type's format in the current rounding mode.
+template <class A>
+void ExpectListingAsPrintf(const std::vector<typename A::T>& values) {
   using T = typename A::T;
-  const std::vector<T> values = Values<T>();
   T* p = A::allocate1(static_cast<long double>(values.size()));
   ASSERT_NE(p, nullptr);
   std::string want = Header("values");
@@ -284,6 +313,35 @@ TYPED_TEST(PtropDisplay, ElementsPrintAsPrintfFormatsThem) {
   }
   EXPECT_TRUE(got == want) << "sizes " << got.size() << " / " << want.size();
   A::deallocate1(p);
+}
+
+TYPED_TEST(PtropDisplay, ElementsPrintAsPrintfFormatsThem) {
+  ExpectListingAsPrintf<TypeParam>(Values<typename TypeParam::T>());
+}
+
+// In every rounding mode, floating elements print as printf prints them in
+// that mode (0.1 is 0.100001 upward).
+TYPED_TEST(PtropDisplay, ElementsFollowTheRoundingMode) {
+  using T = typename TypeParam::T;
+  if constexpr (std::is_floating_point_v<T>) {
+    const std::vector<T> values = Values<T>();
+    const struct {
+      int mode;
+      const char* name;
+    } modes[] = {{FE_TONEAREST, "to nearest"},
+                 {FE_UPWARD, "upward"},
+                 {FE_DOWNWARD, "downward"},
+                 {FE_TOWARDZERO, "toward zero"}};
+    for (const auto& m : modes) {
+      SCOPED_TRACE(m.name);
+      ASSERT_EQ(std::fesetround(m.mode), 0);
+      ExpectListingAsPrintf<TypeParam>(values);
+      if (m.mode == FE_UPWARD) {
+        EXPECT_EQ(Elem(T(0.1)), "0.100001");
+      }
+      std::fesetround(FE_TONEAREST);
+    }
+  }
 }
 
 // ---- single types -------------------------------------------------------
@@ -364,6 +422,86 @@ TEST_F(PtropDisplayBytes, LongListingsStayInOrderWithOtherOutput) {
             }),
             want);
   deallocate_1D_lli(p);
+}
+
+// Runs fn on a thread whose whole stack is 64 KiB.
+void OnSmallStack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Every shape of listing, with the longest elements of each type, runs on a
+// 64 KiB stack and writes what it writes on the main thread.
+TEST_F(PtropDisplayBytes, ListingsRunOnASmallStack) {
+  long double ld[] = {-LDBL_MAX, LDBL_MAX / 3, 1.0L / 3, -DBL_MAX, 0.1L, -0.0L};
+  double d[] = {-DBL_MAX, DBL_MAX, 0.1, -DBL_MIN, 2.5, 1e300};
+  float f[] = {-FLT_MAX, 0.1f, 1.5f, -0.0f, FLT_MIN, 3.0f};
+  unsigned long long u[] = {ULLONG_MAX, 0, 1, 10, 99, 100};
+  char c[] = "abcde";
+  long double* ld_rows[] = {ld, ld + 3};
+  double* d_rows[] = {d, d + 3};
+  float* f_rows[] = {f, f + 3};
+  unsigned long long* u_rows[] = {u, u + 3};
+  char* c_rows[] = {c, c + 3};
+  long double** ld_planes[] = {ld_rows, ld_rows};
+  double** d_planes[] = {d_rows};
+  float** f_planes[] = {f_rows, f_rows};
+  unsigned long long** u_planes[] = {u_rows};
+  char** c_planes[] = {c_rows, c_rows};
+  const t_1Dld ld1 = {ld, 6};
+  const t_2Dld ld2 = {ld_rows, 2, 3};
+  const t_3Dld ld3 = {ld_planes, 2, 2, 3};
+  const t_1Dd d1 = {d, 6};
+  const t_2Dd d2 = {d_rows, 2, 3};
+  const t_3Dd d3 = {d_planes, 1, 2, 3};
+  const t_3Dulli u3 = {u_planes, 1, 2, 3};
+  const t_2Dc c2 = {c_rows, 2, 2};
+  const struct {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"display_1D_ld", [&] { display_1D_ld(ld, 6, "t"); }},
+      {"display_2D_ld", [&] { display_2D_ld(ld_rows, 2, 3, "t"); }},
+      {"display_3D_ld", [&] { display_3D_ld(ld_planes, 2, 2, 3, "t"); }},
+      {"displayda_1D_ld", [&] { displayda_1D_ld(&ld1, "t"); }},
+      {"displayda_2D_ld", [&] { displayda_2D_ld(&ld2, "t"); }},
+      {"displayda_3D_ld", [&] { displayda_3D_ld(&ld3, "t"); }},
+      {"display_1D_d", [&] { display_1D_d(d, 6, "t"); }},
+      {"display_2D_d", [&] { display_2D_d(d_rows, 2, 3, "t"); }},
+      {"display_3D_d", [&] { display_3D_d(d_planes, 1, 2, 3, "t"); }},
+      {"displayda_1D_d", [&] { displayda_1D_d(&d1, "t"); }},
+      {"displayda_2D_d", [&] { displayda_2D_d(&d2, "t"); }},
+      {"displayda_3D_d", [&] { displayda_3D_d(&d3, "t"); }},
+      {"display_1D_f", [&] { display_1D_f(f, 6, "t"); }},
+      {"display_2D_f", [&] { display_2D_f(f_rows, 2, 3, "t"); }},
+      {"display_3D_f", [&] { display_3D_f(f_planes, 2, 2, 3, "t"); }},
+      {"display_3D_ulli", [&] { display_3D_ulli(u_planes, 1, 2, 3, "t"); }},
+      {"displayda_3D_ulli", [&] { displayda_3D_ulli(&u3, "t"); }},
+      {"display_1D_c", [&] { display_1D_c(c, 5, "t"); }},
+      {"display_3D_c", [&] { display_3D_c(c_planes, 2, 2, 2, "t"); }},
+      {"displayda_2D_c", [&] { displayda_2D_c(&c2, "t"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string want = bktest::CaptureStdout(c.call);
+    ASSERT_GT(want.size(), Header("t").size());
+    EXPECT_EQ(bktest::CaptureStdout([&] { OnSmallStack(c.call); }), want);
+    // Also in another rounding mode, where floating elements go to snprintf.
+    std::fesetround(FE_UPWARD);
+    const std::string upward = bktest::CaptureStdout(c.call);
+    EXPECT_EQ(bktest::CaptureStdout([&] { OnSmallStack(c.call); }), upward);
+    std::fesetround(FE_TONEAREST);
+  }
+  EXPECT_EQ(Log(), "");
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
-step "install; outside programs via find_package (C, C++), pkg-config (C), add_subdirectory"
+step "install; outside programs via find_package (C, C++), pkg-config (C), add_subdirectory; the Debian package"
 P=$B/prefix
 rm -rf "$P" "$B/consumer" "$B/consumer-c" "$B/pkgconfig" "$B/subproject"
 quiet cmake --install "$B/test" --prefix "$P"
+# The library's install adds no program, and carries the licence.
+if [ -e "$P/bin" ]; then
+  echo "the install added programs: $(ls "$P/bin")" >&2
+  exit 1
+fi
+cmp LICENSE "$P/share/doc/basekit/LICENSE"
 
 # find_package, in a C and C++ project and in a C-only one.
 quiet cmake -S tests/consumer -B "$B/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$P"
@@ -25,5 +31,54 @@ quiet cmake --build "$B/subproject"
 quiet "$B/subproject/parent_c"
 if [ -n "$(find "$B/subproject" -name '*_test' -type f)" ]; then
   echo "the parent project built tests of basekit" >&2
+  exit 1
+fi
+
+# CTest's BUILD_TESTING=OFF builds no tests, and is not an unused variable.
+out=$(cmake -S . -B "$B/no-testing" -G Ninja -DBUILD_TESTING=OFF 2>&1)
+tests=$(ctest --test-dir "$B/no-testing" -N)
+targets=$(ninja -C "$B/no-testing" -t targets all)
+if grep -q 'not used by the project' <<<"$out" || ! grep -qx 'Total Tests: 0' <<<"$tests" ||
+  grep -qE '^(tests|fuzz)/' <<<"$targets"; then
+  echo "$out" >&2
+  echo "BUILD_TESTING=OFF still configured tests" >&2
+  exit 1
+fi
+
+# Without GoogleTest the configure error says what to install and how to
+# build without the tests.
+rc=0
+out=$(cmake -S . -B "$B/no-gtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1) || rc=$?
+for phrase in "libgtest-dev libgmock-dev" "-DBASEKIT_BUILD_TESTS=OFF" "-DBUILD_TESTING=OFF"; do
+  if [ "$rc" -eq 0 ] || ! grep -qF -- "$phrase" <<<"$(tr -s ' \n' ' ' <<<"$out")"; then
+    echo "$out" >&2
+    echo "the configure without GoogleTest does not say [$phrase]" >&2
+    exit 1
+  fi
+done
+
+# The Debian package: its file list holds the headers, the library, the CMake
+# package, basekit.pc and the licence; basekit.pc names the system prefix.
+scripts/package >"$B/package.out" 2>&1 || { cat "$B/package.out" >&2; exit 1; }
+deb=$(tail -n 1 "$B/package.out")
+list=$(dpkg-deb -c "$deb" | awk '{print $6}')
+lib=./usr/lib/$(cc -print-multiarch)
+want=()
+for f in src/basekit/*.h version.h; do
+  want+=("./usr/include/basekit/$(basename "$f")")
+done
+want+=("$lib/libbasekit.so" "$lib/libbasekit.so.0" "$lib/pkgconfig/basekit.pc"
+  "$lib/cmake/basekit/basekitConfig.cmake" "$lib/cmake/basekit/basekitConfigVersion.cmake"
+  "$lib/cmake/basekit/basekitTargets.cmake" ./usr/share/doc/basekit/LICENSE)
+for f in "${want[@]}"; do
+  if ! grep -qxF -- "$f" <<<"$list"; then
+    echo "$list" >&2
+    echo "$deb does not hold $f" >&2
+    exit 1
+  fi
+done
+pc=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$lib/pkgconfig/basekit.pc")
+if ! grep -qx 'prefix=/usr' <<<"$pc"; then
+  echo "the packaged basekit.pc does not have the prefix /usr" >&2
   exit 1
 fi

@@ -1,11 +1,25 @@
-step "shared library: build, install, outside programs, exported symbols"
+step "shared library: the default build and its tests; install, outside programs, exported symbols"
+# Every default but BUILD_SHARED_LIBS: the unit tests link the library's
+# objects as a static archive and pass; the C header check and the demo run
+# use the shared library itself.
+quiet configure "$B/shared-default" -DBUILD_SHARED_LIBS=ON
+quiet cmake --build "$B/shared-default" -j "$JOBS"
+quiet ctest --test-dir "$B/shared-default" -j "$JOBS" --output-on-failure
+for exe in c_headers_check basekit-demo; do
+  needed=$(readelf -d "$(find "$B/shared-default" -name "$exe" -type f)" | grep NEEDED)
+  if ! grep -qF '[libbasekit.so.' <<<"$needed"; then
+    echo "$exe of the shared build does not load the shared library" >&2
+    exit 1
+  fi
+done
+
 # A debug build, whose std:: template instances are not inlined away and must
 # not be exported all the same. Installed with absolute library and header
 # dirs, which the CMake package and basekit.pc must carry as they stand.
 P=$B/shared-prefix
 rm -rf "$P" "$B/shared-consumer" "$B/shared-pkgconfig"
 quiet configure "$B/shared" -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON \
-  -DBASEKIT_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$P" \
+  -DBASEKIT_BUILD_TESTS=OFF -DBASEKIT_INSTALL_DEMO=ON -DCMAKE_INSTALL_PREFIX="$P" \
   -DCMAKE_INSTALL_LIBDIR="$P/lib" -DCMAKE_INSTALL_INCLUDEDIR="$P/include"
 quiet cmake --build "$B/shared" -j "$JOBS"
 quiet cmake --install "$B/shared"
@@ -31,9 +45,8 @@ flags=$(PKG_CONFIG_PATH="$P/lib/pkgconfig" pkg-config --cflags --libs basekit)
 quiet cc -std=c11 -Wall -Wextra -pedantic -Werror tests/consumer/main.c $flags \
   -Wl,-rpath,"$P/lib" -o "$B/shared-pkgconfig/consumer_c"
 quiet "$B/shared-pkgconfig/consumer_c"
-if [ -x "$P/bin/basekit-demo" ]; then
-  quiet cmake -DDEMO="$P/bin/basekit-demo" -DWORKDIR="$B/shared/demo_run" -P tests/demo_check.cmake
-fi
+# The demonstration program, installed on request, finds the library beside it.
+quiet cmake -DDEMO="$P/bin/basekit-demo" -DWORKDIR="$B/shared/demo_run" -P tests/demo_check.cmake
 
 # The library exports only what the installed headers declare.
 declared=$(scripts/public-symbols "$P/include")

@@ -10,5 +10,6 @@
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 #include "basekit/tim.h"
+#include "basekit/version.h"
 
 #endif /* BASEKIT_BASEKIT_H_ */

@@ -44,8 +44,9 @@ BASEKIT_API void bit_destroy(t_bit* p);
  * separator and no final newline. Null p: its line, nothing printed. */
 BASEKIT_API void bit_display(const t_bit* p, uint64_t x);
 
-/* A new array of x cells: the first min(x, offset) copied from b, the rest 0.
- * Null b or a failed allocation: its line, null. */
+/* A new array of x cells: the first min(x, offset) copied from b, the rest 0;
+ * b must hold those min(x, offset) cells. Null b or a failed allocation: its
+ * line, null. */
 BASEKIT_API t_bit* bit_z_fill(const t_bit* b, uint64_t x, uint64_t offset);
 
 /* Unsigned three-way comparison: 1 when x > y, -1 when x < y, 0 when equal. */
@@ -75,12 +76,12 @@ BASEKIT_API t_bit* bit_1_complement(const t_bit* b, uint64_t x);
 /* A new array of BIT cells: x in two's complement, cell 63 the sign. *l (not
  * null) gets BIT first, also when the array cannot be made (then null, after
  * bit_create's line). */
-BASEKIT_API t_bit* dec_to_bin(int64_t x, uint64_t* l);
+BASEKIT_API BASEKIT_NONNULL(2) t_bit* dec_to_bin(int64_t x, uint64_t* l);
 
 /* A new array of s_length groups of BIT cells, each the integer form of one
  * character of s read as signed 8-bit (no terminator needed). *l gets
  * s_length * BIT (a 64-bit product) first, also on failure (then null). */
-BASEKIT_API t_bit* str_to_bin(const char* s, uint64_t s_length, uint64_t* l);
+BASEKIT_API BASEKIT_NONNULL(3) t_bit* str_to_bin(const char* s, uint64_t s_length, uint64_t* l);
 
 /* The value of the l cells of b: unsigned (each cell weighing value * 2^i)
  * when the top cell is 0, else l-cell two's complement; cells past BIT weigh

@@ -46,8 +46,11 @@ typedef struct t_dictionnary {
 BASEKIT_API t_dictionnary* dictionnary_create(void);
 
 /* Builds the twelve sets into `d`, a record from malloc whose fields need
- * not be set, and returns it. On any failure `d` is released with all it held
- * and the result is null; a null `d` writes its line and gives null. */
+ * not be set, and returns it. The fields are overwritten, not released: sets
+ * that `d` already holds are lost, so give it a record without sets (or
+ * release them first). On any failure `d` is released with the sets
+ * built here and the result is null; a null `d` writes its line and gives
+ * null. */
 BASEKIT_API t_dictionnary* dictionnary_initialize(t_dictionnary* d);
 
 /* Releases every non-null set, then the record; a null `d` writes its line. */

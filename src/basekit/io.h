@@ -15,7 +15,10 @@
 BASEKIT_BEGIN_DECLS
 
 /* Reads one line into `buffer` of capacity *length (terminator included;
- * above INT_MAX read as INT_MAX) and drops its newline. 1: *length = the
+ * above INT_MAX read as INT_MAX) and drops its newline. On piped or
+ * redirected input the discarded rest holds the lines that came in the same
+ * read, so successive calls do not read a file line by line: use getline or
+ * fgets on stdin for that, or file_to_string_2 on a path. 1: *length = the
  * characters before the first zero, newline counted. 0 at end of input, on a
  * read error or for capacity 0; -1 for a null `buffer` or `length`. On 0 and
  * -1, *length and the buffered input are left alone. */

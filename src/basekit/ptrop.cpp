@@ -1,6 +1,7 @@
 #include "basekit/ptrop.h"
 
 #include <cerrno>
+#include <cfenv>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "basekit/internal/diag.h"
 
@@ -37,17 +39,16 @@ struct Type;
         group "::" op "_3D_" #t " -> %s\n"                                  \
   }
 
-#define BK_TYPE_(t, T)                                                                   \
-  template <>                                                                            \
-  struct Type<T> {                                                                       \
-    using D1 = t_1D##t;                                                                  \
-    using D2 = t_2D##t;                                                                  \
-    using D3 = t_3D##t;                                                                  \
-    static constexpr Lines lines = {                                                     \
-        BK_LINES_("allocate", "allocate", t),  BK_LINES_("deallocate", "deallocate", t), \
-        BK_LINES_("display_da", "display", t), BK_LINES_("create_da", "create", t),      \
-        BK_LINES_("destroy_da", "destroy", t), BK_LINES_("display_da", "displayda", t),  \
-    };                                                                                   \
+#define BK_TYPE_(t, T)                                                                           \
+  template <>                                                                                    \
+  struct Type<T> {                                                                               \
+    template <int N>                                                                             \
+    using D = std::conditional_t<N == 1, t_1D##t, std::conditional_t<N == 2, t_2D##t, t_3D##t>>; \
+    static constexpr Lines lines = {                                                             \
+        BK_LINES_("allocate", "allocate", t),  BK_LINES_("deallocate", "deallocate", t),         \
+        BK_LINES_("display_da", "display", t), BK_LINES_("create_da", "create", t),              \
+        BK_LINES_("destroy_da", "destroy", t), BK_LINES_("display_da", "displayda", t),          \
+    };                                                                                           \
   };
 BASEKIT_PTROP_TYPES(BK_TYPE_)
 #undef BK_TYPE_
@@ -56,15 +57,46 @@ BASEKIT_PTROP_TYPES(BK_TYPE_)
 template <class T>
 constexpr const Lines& lines = Type<T>::lines;
 
+// The array of N dimensions: T* for 1, a table of those for each one more.
+template <class T, int N>
+struct ArrayOf {
+  using type = typename ArrayOf<T, N - 1>::type*;
+};
+template <class T>
+struct ArrayOf<T, 1> {
+  using type = T*;
+};
+template <class T, int N>
+using Array = typename ArrayOf<T, N>::type;
+
+// The descriptor of N dimensions and its sizes as an array.
+template <class T, int N>
+using Desc = typename Type<T>::template D<N>;
+
+template <class D>
+void get_sizes(const D* s, uint64_t* n) {
+  n[0] = s->x;
+  if constexpr (requires { s->y; }) n[1] = s->y;
+  if constexpr (requires { s->z; }) n[2] = s->z;
+}
+
+template <class D>
+void set_sizes(D* s, const uint64_t* n) {
+  s->x = n[0];
+  if constexpr (requires { s->y; }) s->y = n[1];
+  if constexpr (requires { s->z; }) s->z = n[2];
+}
+
 // ---- allocation and release -------------------------------------------------
 
 // How a count n is taken, read from the bits of the x87 80-bit format (sign,
 // 15-bit exponent, 64-bit significand with an explicit top bit) instead of
-// with x87 comparisons and trunc, whose rounding-mode switches cost more than
-// the allocation of a small block. The answers are those of the comparisons:
-// kRefused when !(n >= 0) (below zero, NaN, an encoding that the x87 rejects)
-// or when n <= max is not whole; kTooLarge when n > max (+infinity too);
-// otherwise kWhole with the count (0 for zero of either sign).
+// with x87 comparisons and a conversion, whose two control-word switches
+// cost 3-6 ns of a 20-55 ns allocation of 1000 elements. The answers are
+// those of the comparisons: kRefused when !(n >= 0) (below zero, NaN, an
+// encoding that the x87 rejects) or when n <= max is not whole; kTooLarge
+// when n > max (+infinity too); otherwise kWhole with the count (0 for zero
+// of either sign).
 enum class Count { kWhole, kRefused, kTooLarge };
 
 [[gnu::always_inline]] inline Count read_count(long double n, uint64_t max, uint64_t* count) {
@@ -94,11 +126,12 @@ enum class Count { kWhole, kRefused, kTooLarge };
   return Count::kWhole;
 }
 
+// A count that is not a whole number >= 0 is refused as it stands; one whose
+// byte size passes PTRDIFF_MAX (+infinity too) fails as the allocator would
+// fail it, with ENOMEM. Inlined into allocate_1D_<t>, so the count is not
+// passed on a second time.
 template <class T>
-T* alloc1(long double n) {
-  // A count that is not a whole number >= 0 is refused as it stands; one
-  // whose byte size passes PTRDIFF_MAX (+infinity too) fails as the allocator
-  // would fail it, with ENOMEM.
+[[gnu::always_inline]] inline T* alloc1(long double n) {
   uint64_t count = 0;
   switch (read_count(n, PTRDIFF_MAX / sizeof(T), &count)) {
     case Count::kRefused:
@@ -116,88 +149,63 @@ T* alloc1(long double n) {
   return p;
 }
 
-// A table of x pointers, or null (also when its byte size does not fit).
-template <class P>
-P* table(uint64_t x) {
-  if (x > PTRDIFF_MAX / sizeof(P)) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return static_cast<P*>(std::malloc(static_cast<std::size_t>(x) * sizeof(P)));
+// Calls f on every block `depth` levels below the table p (0: p itself), in
+// index order; s holds the sizes of the levels above it.
+template <class P, class F>
+void each(P* p, const uint64_t* s, int depth, F f) {
+  if (depth == 0) return f(p);
+  if constexpr (std::is_pointer_v<P>)
+    for (uint64_t i = 0; i < s[0]; ++i) each(p[i], s + 1, depth - 1, f);
 }
 
-template <class T>
-void free2(T** p, uint64_t x) {
-  for (uint64_t i = 0; i < x; ++i) std::free(p[i]);
-  std::free(p);
+// Releases an array of N dimensions level by level, the rows first and the
+// top table last; s holds its first N - 1 sizes. Null rows are passed over.
+template <class T, int N>
+void release(Array<T, N> p, const uint64_t* s) {
+  for (int depth = N - 1; depth >= 0; --depth) each(p, s, depth, [](void* q) { std::free(q); });
 }
 
-template <class T>
-void free3(T*** p, uint64_t x, uint64_t y) {
-  for (uint64_t i = 0; i < x; ++i)
-    for (uint64_t j = 0; j < y; ++j) std::free(p[i][j]);
-  for (uint64_t i = 0; i < x; ++i) std::free(p[i]);
-  std::free(p);
-}
-
-template <class T>
-T** alloc2(uint64_t x, uint64_t y) {
-  T** p = table<T*>(x);
-  if (p == nullptr) {
-    log_errno(lines<T>.allocate[1]);
-    return nullptr;
-  }
-  for (uint64_t i = 0; i < x; ++i) {
-    p[i] = alloc1<T>(static_cast<long double>(y));
-    if (p[i] == nullptr) {
-      log_errno(lines<T>.allocate[1]);
-      free2(p, i);
-      return nullptr;
+// Allocates an array of N dimensions of the sizes s, or writes the chain of
+// lines, releases what it obtained and returns null. A table whose byte size
+// does not fit fails as the allocator would, with ENOMEM.
+template <class T, int N>
+Array<T, N> alloc(const uint64_t* s) {
+  if constexpr (N == 1) {
+    return alloc1<T>(static_cast<long double>(s[0]));
+  } else {
+    using P = Array<T, N - 1>;
+    P* p = nullptr;
+    if (s[0] > PTRDIFF_MAX / sizeof(P))
+      errno = ENOMEM;
+    else
+      p = static_cast<P*>(std::malloc(static_cast<std::size_t>(s[0]) * sizeof(P)));
+    if (p == nullptr) return log_errno(lines<T>.allocate[N - 1]), nullptr;
+    for (uint64_t i = 0; i < s[0]; ++i) {
+      p[i] = alloc<T, N - 1>(s + 1);
+      if (p[i] == nullptr) {
+        log_errno(lines<T>.allocate[N - 1]);
+        uint64_t built[N - 1];
+        built[0] = i;
+        for (int d = 1; d < N - 1; ++d) built[d] = s[d];
+        release<T, N>(p, built);
+        return nullptr;
+      }
     }
+    return p;
   }
-  return p;
 }
 
-template <class T>
-T*** alloc3(uint64_t x, uint64_t y, uint64_t z) {
-  T*** p = table<T**>(x);
-  if (p == nullptr) {
-    log_errno(lines<T>.allocate[2]);
-    return nullptr;
-  }
-  for (uint64_t i = 0; i < x; ++i) {
-    p[i] = alloc2<T>(y, z);
-    if (p[i] == nullptr) {
-      log_errno(lines<T>.allocate[2]);
-      free3(p, i, y);
-      return nullptr;
-    }
-  }
-  return p;
-}
-
-template <class T>
-void dealloc1(T* p) {
-  if (p == nullptr) return log_errno(lines<T>.deallocate[0]);
-  std::free(p);
-}
-
-template <class T>
-void dealloc2(T** p, uint64_t x) {
-  if (p == nullptr) return log_errno(lines<T>.deallocate[1]);
-  free2(p, x);
-}
-
-template <class T>
-void dealloc3(T*** p, uint64_t x, uint64_t y) {
-  if (p == nullptr) return log_errno(lines<T>.deallocate[2]);
-  free3(p, x, y);
+template <class T, int N>
+void dealloc(Array<T, N> p, const uint64_t* s) {
+  if (p == nullptr) return log_errno(lines<T>.deallocate[N - 1]);
+  release<T, N>(p, s);
 }
 
 // ---- listing ----------------------------------------------------------------
 
-// Longest text of one element: 20 for a 64-bit integer, 317 for %f of
-// -DBL_MAX, 4941 for %Lf of -LDBL_MAX.
+// Longest text of one element written in the output block: 20 for a 64-bit
+// integer, 317 for %f of -DBL_MAX. Long doubles beyond that are printed by
+// printf itself (see put_row).
 template <class T>
 constexpr std::size_t kElemMax = 20;
 template <>
@@ -207,13 +215,14 @@ constexpr std::size_t kElemMax<float> = 320;
 template <>
 constexpr std::size_t kElemMax<double> = 320;
 template <>
-constexpr std::size_t kElemMax<long double> = 4960;
+constexpr std::size_t kElemMax<long double> = 320;
 
 // "da" + three "[index]" + "=" + element + "\n", with room to spare.
 template <class T>
 constexpr std::size_t kLineMax = kElemMax<T> + 80;
 
-// Output gathered in a block and written to stdout with fwrite.
+// Output gathered in a small block on the stack and written to stdout with
+// fwrite whenever it fills.
 class Out {
  public:
   Out() = default;
@@ -221,12 +230,14 @@ class Out {
   Out& operator=(const Out&) = delete;
   ~Out() { flush(); }
 
-  // Room for k bytes at the returned place; commit() their end.
+  // Room for k <= kSize bytes at the returned place; commit() their end.
   char* reserve(std::size_t k) {
     if (kSize - n_ < k) flush();
     return buf_ + n_;
   }
   void commit(char* end) { n_ = static_cast<std::size_t>(end - buf_); }
+  // Bytes left in the block from o, a place that reserve() gave.
+  std::size_t room(const char* o) const { return static_cast<std::size_t>(buf_ + kSize - o); }
 
   void put(const char* s, std::size_t k) {
     if (kSize - n_ < k) {
@@ -246,7 +257,7 @@ class Out {
   }
 
  private:
-  static constexpr std::size_t kSize = 64 * 1024;
+  static constexpr std::size_t kSize = 4096;
   char buf_[kSize];
   std::size_t n_ = 0;
 };
@@ -257,10 +268,63 @@ char* put_int(char* o, I v) {
 }
 
 // %f. to_chars in fixed form with precision 6 writes printf's bytes for every
-// double: exact digits rounded half to even, "-0.000000", "nan", "-nan",
-// "inf", "-inf".
+// double in the to-nearest rounding mode: exact digits rounded half to even,
+// "-0.000000", "nan", "-nan", "inf", "-inf".
 char* put_fixed(char* o, double v) {
   return std::to_chars(o, o + kElemMax<double>, v, std::chars_format::fixed, 6).ptr;
+}
+
+// %Lf in the to-nearest mode of a long double whose magnitude is below 2^128,
+// from its 64-bit significand m and exponent: the whole part and the six
+// decimals in 128-bit arithmetic, the seventh decimal on rounded half to
+// even, as printf does. Null for a value outside that range.
+char* put_wide(char* o, long double v) {
+  unsigned char raw[sizeof v];
+  std::memcpy(raw, &v, sizeof v);
+  uint64_t m;
+  uint16_t se;
+  std::memcpy(&m, raw, sizeof m);
+  std::memcpy(&se, raw + sizeof m, sizeof se);
+  const int e = (se & 0x7fff) - 16383 - 63;  // v = +-m * 2^e
+  if (e >= 64 || (se & 0x7fff) == 0x7fff || ((m >> 63) == 0 && (se & 0x7fff) != 0)) return nullptr;
+  __extension__ typedef unsigned __int128 U;
+  U whole = 0;
+  uint64_t frac = 0;  // the six decimals
+  if (e >= 0) {
+    whole = static_cast<U>(m) << e;
+  } else if (e > -128) {
+    // v = whole + f / 2^-e with f < 2^-e; then f * 10^6 / 2^-e, rounded.
+    const int s = -e;
+    const U f = s >= 64 ? static_cast<U>(m) : static_cast<U>(m & ((uint64_t{1} << s) - 1));
+    whole = s >= 64 ? 0 : m >> s;
+    // f < 2^64 and 10^6 < 2^20: the product fits in 84 bits.
+    const U scaled = f * 1000000u;
+    U q = scaled >> s;
+    const U r = scaled - (q << s);
+    const U half = static_cast<U>(1) << (s - 1);
+    if (r > half || (r == half && (q & 1) != 0)) ++q;
+    if (q == 1000000u) {
+      q = 0;
+      ++whole;
+    }
+    frac = static_cast<uint64_t>(q);
+  }  // else below 2^-64 (zero, subnormals): 0.000000 with its sign
+  if (se & 0x8000) *o++ = '-';
+  char digits[40];
+  char* d = digits + sizeof digits;
+  do {
+    *--d = static_cast<char>('0' + static_cast<unsigned>(whole % 10));
+    whole /= 10;
+  } while (whole != 0);
+  const std::size_t k = static_cast<std::size_t>(digits + sizeof digits - d);
+  std::memcpy(o, d, k);
+  o += k;
+  *o++ = '.';
+  for (int i = 5; i >= 0; --i) {
+    o[i] = static_cast<char>('0' + frac % 10);
+    frac /= 10;
+  }
+  return o + 6;
 }
 
 char* put(char* o, char v) {
@@ -280,14 +344,14 @@ char* put(char* o, float v) { return put_fixed(o, v); }
 char* put(char* o, double v) { return put_fixed(o, v); }
 
 // %Lf. A value that a double holds exactly has the same decimal expansion, so
-// it takes the double path; the rest (beyond double's range or precision,
-// NaNs, infinities) goes to snprintf.
+// it takes the double path; the rest below 2^128 the wide one. Null for what
+// is left (beyond 2^128, NaNs, infinities), which printf itself formats.
 char* put(char* o, long double v) {
   if (std::fabs(v) <= DBL_MAX) {
     const double d = static_cast<double>(v);
     if (static_cast<long double>(d) == v) return put_fixed(o, d);
   }
-  return o + std::snprintf(o, kElemMax<long double>, "%Lf", v);
+  return put_wide(o, v);
 }
 
 void header(Out& out, const char* name) {
@@ -300,7 +364,7 @@ void header(Out& out, const char* name) {
 
 // Index prefix of a row: tag "[" i "][" j "][" ... up to the last index.
 struct Prefix {
-  char text[80];
+  char text[48];
   std::size_t n;
 
   explicit Prefix(const char* tag) : n(std::strlen(tag)) {
@@ -314,192 +378,175 @@ struct Prefix {
   }
 };
 
-// One line per element of a row: prefix, k, "]=", element, newline.
+// One line per element of a row: prefix, k, "]=", element, newline. In a
+// rounding mode other than to-nearest (nearest false) floating elements are
+// formatted by snprintf, and a long double whose text may not fit the block
+// is printed by printf straight after the block's bytes.
 template <class T>
-void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n) {
+void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n, bool nearest) {
+  // The start of the line, prefix and index, is kept as text: the index is
+  // counted up in place rather than converted for every line. It is copied
+  // whole (at most 47 + 20 bytes are meant), a fixed-size copy.
+  char head[72];
+  static_assert(sizeof head <= kLineMax<char>, "a line's room holds the copy");
+  std::memcpy(head, pre.text, pre.n);
+  std::size_t len = pre.n;
+  head[len++] = '0';
   for (uint64_t k = 0; k < n; ++k) {
     char* o = out.reserve(kLineMax<T>);
-    std::memcpy(o, pre.text, pre.n);
-    o = put_int(o + pre.n, k);
+    std::memcpy(o, head, sizeof head);
+    o += len;
+    for (std::size_t i = len;; --i) {
+      if (i == pre.n) {  // 9...9 became 0...0
+        head[pre.n] = '1';
+        head[len++] = '0';
+        break;
+      }
+      if (head[i - 1] != '9') {
+        ++head[i - 1];
+        break;
+      }
+      head[i - 1] = '0';
+    }
     o[0] = ']';
     o[1] = '=';
-    o = put(o + 2, row[k]);
+    o += 2;
+    if constexpr (std::is_floating_point_v<T>) {
+      char* e = nearest ? put(o, row[k]) : nullptr;
+      if (e == nullptr) {
+        const char* fmt = std::is_same_v<T, long double> ? "%Lf\n" : "%f\n";
+        const std::size_t room = out.room(o);
+        const int w = std::snprintf(o, room, fmt, row[k]);
+        if (w >= 0 && static_cast<std::size_t>(w) < room) {
+          out.commit(o + w);
+        } else {
+          out.commit(o);
+          out.flush();
+          std::printf(fmt, row[k]);
+        }
+        continue;
+      }
+      o = e;
+    } else {
+      o = put(o, row[k]);
+    }
     *o++ = '\n';
     out.commit(o);
   }
 }
 
-template <class T>
-void list1(const char* tag, const T* p, uint64_t x, const char* name) {
-  Out out;
-  header(out, name);
-  if (p != nullptr) put_row(out, Prefix(tag), p, x);
-}
-
-template <class T>
-void list2(const char* tag, T* const* p, uint64_t x, uint64_t y, const char* name) {
-  Out out;
-  header(out, name);
-  if (p == nullptr || y == 0) return;
-  for (uint64_t i = 0; i < x; ++i) {
-    Prefix pre(tag);
-    pre.add(i);
-    put_row(out, pre, p[i], y);
-  }
-}
-
-template <class T>
-void list3(const char* tag, T** const* p, uint64_t x, uint64_t y, uint64_t z, const char* name) {
-  Out out;
-  header(out, name);
-  if (p == nullptr || z == 0) return;
-  for (uint64_t i = 0; i < x; ++i) {
-    for (uint64_t j = 0; j < y; ++j) {
-      Prefix pre(tag);
-      pre.add(i);
-      pre.add(j);
-      put_row(out, pre, p[i][j], z);
+// Lists an array of N dimensions under its header, last index fastest; s
+// holds its N sizes. Any size 0 leaves the header alone.
+template <class T, int N>
+void rows(Out& out, const Prefix& pre, Array<T, N> p, const uint64_t* s, bool nearest) {
+  if constexpr (N == 1) {
+    put_row(out, pre, p, s[0], nearest);
+  } else {
+    for (uint64_t i = 0; i < s[0]; ++i) {
+      Prefix q = pre;
+      q.add(i);
+      rows<T, N - 1>(out, q, p[i], s + 1, nearest);
     }
   }
 }
 
-template <class T>
-void display1(const T* p, uint64_t x, const char* name) {
-  if (p == nullptr) return log_errno(lines<T>.display[0]);
-  list1("p", p, x, name);
+template <class T, int N>
+void list(const char* tag, Array<T, N> p, const uint64_t* s, const char* name) {
+  Out out;
+  header(out, name);
+  if (p == nullptr) return;
+  for (int d = 0; d < N; ++d)
+    if (s[d] == 0) return;
+  rows<T, N>(out, Prefix(tag), p, s, !std::is_floating_point_v<T> || fegetround() == FE_TONEAREST);
 }
 
-template <class T>
-void display2(T* const* p, uint64_t x, uint64_t y, const char* name) {
-  if (p == nullptr) return log_errno(lines<T>.display[1]);
-  list2("p", p, x, y, name);
-}
-
-template <class T>
-void display3(T** const* p, uint64_t x, uint64_t y, uint64_t z, const char* name) {
-  if (p == nullptr) return log_errno(lines<T>.display[2]);
-  list3("p", p, x, y, z, name);
+template <class T, int N>
+void display(Array<T, N> p, const uint64_t* s, const char* name) {
+  if (p == nullptr) return log_errno(lines<T>.display[N - 1]);
+  list<T, N>("p", p, s, name);
 }
 
 // ---- descriptors ------------------------------------------------------------
 
 // A record whose array was not obtained keeps sizes 0, so nothing is ever
 // listed or released through its null da.
-template <class T>
-typename Type<T>::D1* create1(uint64_t x) {
-  auto* s = static_cast<typename Type<T>::D1*>(std::malloc(sizeof(typename Type<T>::D1)));
-  if (s == nullptr) {
-    log_errno(lines<T>.create[0]);
-    return nullptr;
-  }
-  s->da = alloc1<T>(static_cast<long double>(x));
-  s->x = s->da != nullptr ? x : 0;
-  if (s->da == nullptr) log_errno(lines<T>.create[0]);
-  return s;
+template <class T, int N>
+Desc<T, N>* create(const uint64_t* s) {
+  auto* r = static_cast<Desc<T, N>*>(std::malloc(sizeof(Desc<T, N>)));
+  if (r == nullptr) return log_errno(lines<T>.create[N - 1]), nullptr;
+  r->da = alloc<T, N>(s);
+  static constexpr uint64_t kNone[3] = {};
+  set_sizes(r, r->da != nullptr ? s : kNone);
+  if (r->da == nullptr) log_errno(lines<T>.create[N - 1]);
+  return r;
 }
 
-template <class T>
-typename Type<T>::D2* create2(uint64_t x, uint64_t y) {
-  auto* s = static_cast<typename Type<T>::D2*>(std::malloc(sizeof(typename Type<T>::D2)));
-  if (s == nullptr) {
-    log_errno(lines<T>.create[1]);
-    return nullptr;
-  }
-  s->da = alloc2<T>(x, y);
-  const bool ok = s->da != nullptr;
-  s->x = ok ? x : 0;
-  s->y = ok ? y : 0;
-  if (!ok) log_errno(lines<T>.create[1]);
-  return s;
+template <class T, int N>
+void destroy(Desc<T, N>* r) {
+  if (r == nullptr) return log_errno(lines<T>.destroy[N - 1]);
+  uint64_t s[N];
+  get_sizes(r, s);
+  dealloc<T, N>(r->da, s);
+  std::free(r);
 }
 
-template <class T>
-typename Type<T>::D3* create3(uint64_t x, uint64_t y, uint64_t z) {
-  auto* s = static_cast<typename Type<T>::D3*>(std::malloc(sizeof(typename Type<T>::D3)));
-  if (s == nullptr) {
-    log_errno(lines<T>.create[2]);
-    return nullptr;
-  }
-  s->da = alloc3<T>(x, y, z);
-  const bool ok = s->da != nullptr;
-  s->x = ok ? x : 0;
-  s->y = ok ? y : 0;
-  s->z = ok ? z : 0;
-  if (!ok) log_errno(lines<T>.create[2]);
-  return s;
-}
-
-template <class T>
-void destroy1(typename Type<T>::D1* s) {
-  if (s == nullptr) return log_errno(lines<T>.destroy[0]);
-  dealloc1<T>(s->da);
-  std::free(s);
-}
-
-template <class T>
-void destroy2(typename Type<T>::D2* s) {
-  if (s == nullptr) return log_errno(lines<T>.destroy[1]);
-  dealloc2<T>(s->da, s->x);
-  std::free(s);
-}
-
-template <class T>
-void destroy3(typename Type<T>::D3* s) {
-  if (s == nullptr) return log_errno(lines<T>.destroy[2]);
-  dealloc3<T>(s->da, s->x, s->y);
-  std::free(s);
-}
-
-template <class T>
-void displayda1(const typename Type<T>::D1* s, const char* name) {
-  if (s == nullptr) return log_errno(lines<T>.displayda[0]);
-  list1<T>("da", s->da, s->x, name);
-}
-
-template <class T>
-void displayda2(const typename Type<T>::D2* s, const char* name) {
-  if (s == nullptr) return log_errno(lines<T>.displayda[1]);
-  list2<T>("da", s->da, s->x, s->y, name);
-}
-
-template <class T>
-void displayda3(const typename Type<T>::D3* s, const char* name) {
-  if (s == nullptr) return log_errno(lines<T>.displayda[2]);
-  list3<T>("da", s->da, s->x, s->y, s->z, name);
+template <class T, int N>
+void displayda(const Desc<T, N>* r, const char* name) {
+  if (r == nullptr) return log_errno(lines<T>.displayda[N - 1]);
+  uint64_t s[N];
+  get_sizes(r, s);
+  list<T, N>("da", r->da, s, name);
 }
 
 }  // namespace
 
 // ---- the exported names -----------------------------------------------------
 
-#define BK_EXPORT_(t, T)                                                                           \
-  extern "C" T* allocate_1D_##t(long double n) { return alloc1<T>(n); }                            \
-  extern "C" T** allocate_2D_##t(uint64_t x, uint64_t y) { return alloc2<T>(x, y); }               \
-  extern "C" T*** allocate_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                            \
-    return alloc3<T>(x, y, z);                                                                     \
-  }                                                                                                \
-  extern "C" void deallocate_1D_##t(T* p) { dealloc1<T>(p); }                                      \
-  extern "C" void deallocate_2D_##t(T** p, uint64_t x) { dealloc2<T>(p, x); }                      \
-  extern "C" void deallocate_3D_##t(T*** p, uint64_t x, uint64_t y) { dealloc3<T>(p, x, y); }      \
-  extern "C" void display_1D_##t(const T* p, uint64_t x, const char* name) {                       \
-    display1<T>(p, x, name);                                                                       \
-  }                                                                                                \
-  extern "C" void display_2D_##t(T** p, uint64_t x, uint64_t y, const char* name) {                \
-    display2<T>(p, x, y, name);                                                                    \
-  }                                                                                                \
-  extern "C" void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* name) {   \
-    display3<T>(p, x, y, z, name);                                                                 \
-  }                                                                                                \
-  extern "C" t_1D##t* create_1D_##t(uint64_t x) { return create1<T>(x); }                          \
-  extern "C" t_2D##t* create_2D_##t(uint64_t x, uint64_t y) { return create2<T>(x, y); }           \
-  extern "C" t_3D##t* create_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                          \
-    return create3<T>(x, y, z);                                                                    \
-  }                                                                                                \
-  extern "C" void destroy_1D_##t(t_1D##t* s) { destroy1<T>(s); }                                   \
-  extern "C" void destroy_2D_##t(t_2D##t* s) { destroy2<T>(s); }                                   \
-  extern "C" void destroy_3D_##t(t_3D##t* s) { destroy3<T>(s); }                                   \
-  extern "C" void displayda_1D_##t(const t_1D##t* s, const char* name) { displayda1<T>(s, name); } \
-  extern "C" void displayda_2D_##t(const t_2D##t* s, const char* name) { displayda2<T>(s, name); } \
-  extern "C" void displayda_3D_##t(const t_3D##t* s, const char* name) { displayda3<T>(s, name); }
+#define BK_EXPORT_(t, T)                                                                         \
+  extern "C" T* allocate_1D_##t(long double n) { return alloc1<T>(n); }                          \
+  extern "C" T** allocate_2D_##t(uint64_t x, uint64_t y) {                                       \
+    const uint64_t s[] = {x, y};                                                                 \
+    return alloc<T, 2>(s);                                                                       \
+  }                                                                                              \
+  extern "C" T*** allocate_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                          \
+    const uint64_t s[] = {x, y, z};                                                              \
+    return alloc<T, 3>(s);                                                                       \
+  }                                                                                              \
+  extern "C" void deallocate_1D_##t(T* p) { dealloc<T, 1>(p, nullptr); }                         \
+  extern "C" void deallocate_2D_##t(T** p, uint64_t x) { dealloc<T, 2>(p, &x); }                 \
+  extern "C" void deallocate_3D_##t(T*** p, uint64_t x, uint64_t y) {                            \
+    const uint64_t s[] = {x, y};                                                                 \
+    dealloc<T, 3>(p, s);                                                                         \
+  }                                                                                              \
+  extern "C" void display_1D_##t(const T* p, uint64_t x, const char* name) {                     \
+    display<T, 1>(const_cast<T*>(p), &x, name);                                                  \
+  }                                                                                              \
+  extern "C" void display_2D_##t(T** p, uint64_t x, uint64_t y, const char* name) {              \
+    const uint64_t s[] = {x, y};                                                                 \
+    display<T, 2>(p, s, name);                                                                   \
+  }                                                                                              \
+  extern "C" void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* name) { \
+    const uint64_t s[] = {x, y, z};                                                              \
+    display<T, 3>(p, s, name);                                                                   \
+  }                                                                                              \
+  extern "C" t_1D##t* create_1D_##t(uint64_t x) { return create<T, 1>(&x); }                     \
+  extern "C" t_2D##t* create_2D_##t(uint64_t x, uint64_t y) {                                    \
+    const uint64_t s[] = {x, y};                                                                 \
+    return create<T, 2>(s);                                                                      \
+  }                                                                                              \
+  extern "C" t_3D##t* create_3D_##t(uint64_t x, uint64_t y, uint64_t z) {                        \
+    const uint64_t s[] = {x, y, z};                                                              \
+    return create<T, 3>(s);                                                                      \
+  }                                                                                              \
+  extern "C" void destroy_1D_##t(t_1D##t* s) { destroy<T, 1>(s); }                               \
+  extern "C" void destroy_2D_##t(t_2D##t* s) { destroy<T, 2>(s); }                               \
+  extern "C" void destroy_3D_##t(t_3D##t* s) { destroy<T, 3>(s); }                               \
+  extern "C" void displayda_1D_##t(const t_1D##t* s, const char* name) {                         \
+    displayda<T, 1>(s, name);                                                                    \
+  }                                                                                              \
+  extern "C" void displayda_2D_##t(const t_2D##t* s, const char* name) {                         \
+    displayda<T, 2>(s, name);                                                                    \
+  }                                                                                              \
+  extern "C" void displayda_3D_##t(const t_3D##t* s, const char* name) { displayda<T, 3>(s, name); }
 BASEKIT_PTROP_TYPES(BK_EXPORT_)
 #undef BK_EXPORT_

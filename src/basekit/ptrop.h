@@ -29,7 +29,10 @@
  * "p[i][j]=v\n", "p[i][j][k]=v\n" (descriptor listings write "da" for "p").
  * Indices print as unsigned decimals; v prints as printf's %c for c (the raw
  * byte, a NUL for zero), %d for uc s us i, %u for ui, %ld li, %lu uli, %lld
- * lli, %llu ulli, %f for f and d, %Lf for ld.
+ * lli, %llu ulli, %f for f and d, %Lf for ld, in the current rounding mode
+ * (fesetround) as printf would. A listing allocates nothing and needs about
+ * 5 KiB of stack beyond what printf itself needs for a long double past
+ * 2^128; it writes to stdout in blocks of up to 4 KiB.
  *
  * Log lines (basekit/logger.h), "<group>::<routine> -> <strerror(errno)>\n",
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups
@@ -91,9 +94,10 @@ BASEKIT_BEGIN_DECLS
  * destroy_<n>D_<t>(s): releases the array and the record. A record with a null
  *   da gets the deallocate line and is still released; a null s writes the
  *   destroy_da line and does nothing else.
- * displayda_<n>D_<t>(s, name): lists s->da by the stored sizes, with "da" in
- *   place of "p". A null s writes its line and prints nothing; a record with a
- *   null da prints the header alone. */
+ * displayda_<n>D_<t>(s, name): lists s->da by the stored sizes under the
+ *   title name (not null), with "da" in place of "p". A null s writes its
+ *   line and prints nothing; a record with a null da prints the header
+ *   alone. */
 #define BASEKIT_PTROP_DECLARE_(t, T)                                                             \
   typedef struct t_1D##t {                                                                       \
     T* da;                                                                                       \
@@ -116,18 +120,20 @@ BASEKIT_BEGIN_DECLS
   BASEKIT_API void deallocate_1D_##t(T* p);                                                      \
   BASEKIT_API void deallocate_2D_##t(T** p, uint64_t x);                                         \
   BASEKIT_API void deallocate_3D_##t(T*** p, uint64_t x, uint64_t y);                            \
-  BASEKIT_API void display_1D_##t(const T* p, uint64_t x, const char* name);                     \
-  BASEKIT_API void display_2D_##t(T** p, uint64_t x, uint64_t y, const char* name);              \
-  BASEKIT_API void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* name); \
+  BASEKIT_API BASEKIT_NONNULL(3) void display_1D_##t(const T* p, uint64_t x, const char* name);  \
+  BASEKIT_API BASEKIT_NONNULL(4) void display_2D_##t(T** p, uint64_t x, uint64_t y,              \
+                                                     const char* name);                          \
+  BASEKIT_API BASEKIT_NONNULL(5) void display_3D_##t(T*** p, uint64_t x, uint64_t y, uint64_t z, \
+                                                     const char* name);                          \
   BASEKIT_API t_1D##t* create_1D_##t(uint64_t x);                                                \
   BASEKIT_API t_2D##t* create_2D_##t(uint64_t x, uint64_t y);                                    \
   BASEKIT_API t_3D##t* create_3D_##t(uint64_t x, uint64_t y, uint64_t z);                        \
   BASEKIT_API void destroy_1D_##t(t_1D##t* s);                                                   \
   BASEKIT_API void destroy_2D_##t(t_2D##t* s);                                                   \
   BASEKIT_API void destroy_3D_##t(t_3D##t* s);                                                   \
-  BASEKIT_API void displayda_1D_##t(const t_1D##t* s, const char* name);                         \
-  BASEKIT_API void displayda_2D_##t(const t_2D##t* s, const char* name);                         \
-  BASEKIT_API void displayda_3D_##t(const t_3D##t* s, const char* name);
+  BASEKIT_API BASEKIT_NONNULL(2) void displayda_1D_##t(const t_1D##t* s, const char* name);      \
+  BASEKIT_API BASEKIT_NONNULL(2) void displayda_2D_##t(const t_2D##t* s, const char* name);      \
+  BASEKIT_API BASEKIT_NONNULL(2) void displayda_3D_##t(const t_3D##t* s, const char* name);
 
 BASEKIT_PTROP_TYPES(BASEKIT_PTROP_DECLARE_)
 #undef BASEKIT_PTROP_DECLARE_

@@ -37,14 +37,14 @@ BASEKIT_BEGIN_DECLS
 /* ---- measuring, counting, classifying ---------------------------------- */
 
 /* The length of `S`, its terminator not counted. */
-BASEKIT_API uint64_t str_length(const char* S);
+BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_length(const char* S);
 
 /* The number of characters of `s` equal to `c`; the zero character gives 0. */
-BASEKIT_API uint64_t str_count_occurrence(const char* s, char c);
+BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_count_occurrence(const char* s, char c);
 
 /* 1 if `c` is one of the characters of `c_list`, else 0. The terminator is
  * not part of the list, so the zero character gives 0. */
-BASEKIT_API uint64_t is_in_list(char c, const char* c_list);
+BASEKIT_API BASEKIT_NONNULL(2) uint64_t is_in_list(char c, const char* c_list);
 
 /* 1 if `c` is a letter (a-z, A-Z), else 0. */
 BASEKIT_API uint64_t is_alpha(char c);
@@ -53,51 +53,52 @@ BASEKIT_API uint64_t is_alpha(char c);
 BASEKIT_API uint64_t is_numeric(char c);
 
 /* The number of letters (digits) in `s`. */
-BASEKIT_API uint64_t str_count_alpha(const char* s);
-BASEKIT_API uint64_t str_count_numeric(const char* s);
+BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_count_alpha(const char* s);
+BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_count_numeric(const char* s);
 
 /* 1 if every character of `s` is a letter (a digit), else 0; the empty text
  * gives 1. */
-BASEKIT_API uint64_t str_is_alpha(const char* s);
-BASEKIT_API uint64_t str_is_numeric(const char* s);
+BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_is_alpha(const char* s);
+BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_is_numeric(const char* s);
 
 /* ---- copying and concatenation ----------------------------------------- */
 
 /* A new copy of `S`, or null when allocate_1D_c fails (its line written). */
-BASEKIT_API char* str_copy(const char* S);
+BASEKIT_API BASEKIT_NONNULL(1) char* str_copy(const char* S);
 
 /* A new text of the first `length` characters of `S`, zeros copied like any
- * other, plus a terminator. Allocation failure or a room that does not fit:
- * its line, null. */
+ * other, plus a terminator: `S` must hold `length` characters, as a zero
+ * does not end the copy (a `length` of 0 reads nothing, and `S` may then be
+ * null). Allocation failure or a room that does not fit: its line, null. */
 BASEKIT_API char* str_copy_tab(const char* S, uint64_t length);
 
 /* Copies `S` and its terminator over the start of `s`, which must have room;
  * the characters after the copied terminator keep their values. */
-BASEKIT_API void str_replace(char* s, const char* S);
+BASEKIT_API BASEKIT_NONNULL(1, 2) void str_replace(char* s, const char* S);
 
 /* A new text, `s1` followed by `s2`, or null when allocate_1D_c fails (its
  * line written). The two forms differ only in the constness of their
  * parameters. */
-BASEKIT_API char* str_concat(char* s1, char* s2);
-BASEKIT_API char* str_concat_const(const char* s1, const char* s2);
+BASEKIT_API BASEKIT_NONNULL(1, 2) char* str_concat(char* s1, char* s2);
+BASEKIT_API BASEKIT_NONNULL(1, 2) char* str_concat_const(const char* s1, const char* s2);
 
 /* ---- search and extraction --------------------------------------------- */
 
 /* 1 if `pattern` occurs anywhere in `s`, else 0; an empty pattern gives 0.
  * Linear time. */
-BASEKIT_API uint64_t str_search(const char* s, const char* pattern);
+BASEKIT_API BASEKIT_NONNULL(1, 2) uint64_t str_search(const char* s, const char* pattern);
 
 /* A new text of what lies between the first `start` of `s` and the next
  * `end` (or the end of `s`), further `start`s left out; the empty text when
  * `s` holds no `start` (a zero marker never matches). Allocation failure:
  * the allocate_1D_c line, its own line, null. */
-BASEKIT_API char* str_extract(const char* s, char start, char end);
+BASEKIT_API BASEKIT_NONNULL(1) char* str_extract(const char* s, char start, char end);
 
 /* ---- descriptor strings ------------------------------------------------ */
 
 /* A new descriptor string holding `S`, `x` = its length + 1; null when
  * create_1D_c fails (a record without its array is released first). */
-BASEKIT_API t_1Dc* strda_copy(const char* S);
+BASEKIT_API BASEKIT_NONNULL(1) t_1Dc* strda_copy(const char* S);
 
 /* Overwrites `s` with `S` if it fits (length < `s->x`), leaving `x` and the
  * characters after the new terminator; else, or for a null argument, its line. */
@@ -109,7 +110,7 @@ BASEKIT_API void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length);
 
 /* A new descriptor string, the text of `s1` then that of `s2`, `x` = their
  * lengths + 1; null when create_1D_c fails, as for strda_copy. */
-BASEKIT_API t_1Dc* strda_concat(const t_1Dc* s1, const t_1Dc* s2);
+BASEKIT_API BASEKIT_NONNULL(1, 2) t_1Dc* strda_concat(const t_1Dc* s1, const t_1Dc* s2);
 
 BASEKIT_END_DECLS
 

@@ -8,10 +8,13 @@
 #include <basekit/ptrop.h>
 #include <basekit/str.h>
 #include <basekit/tim.h>
+#include <basekit/version.h>
 
 #include <stdio.h>
+#include <string.h>
 
 int main(void) {
+  if (strcmp(basekit_version(), BASEKIT_VERSION_STRING) != 0) return 1;
   {
     t_time* t = time_create_structure();
     time_format(90.0, t);

@@ -1,0 +1,230 @@
+// Descriptors of the typed arrays: create_<n>D_<t> of fuzzed shapes (small
+// ones, and sizes past PTRDIFF_MAX bytes that must be refused before any
+// request) gives a zero array of that shape or the exact chain of lines and a
+// record without an array; displayda_<n>D_<t> of it, with fuzzed elements and
+// in a fuzzed rounding mode, writes what printf writes; destroy_<n>D_<t>
+// releases everything (the sanitizers see a leak or a stray access).
+//
+// Input: type, dimension, rounding mode, one byte per size (0..15, or a huge
+// size from a table), the title, then the elements' bytes.
+#include <cerrno>
+#include <cfenv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "basekit/ptrop.h"
+#include "fuzz_support.h"
+
+namespace {
+
+template <class T>
+constexpr const char* fmt() {
+  if constexpr (std::is_same_v<T, char>) return "%c";
+  if constexpr (std::is_same_v<T, unsigned>) return "%u";
+  if constexpr (std::is_same_v<T, long>) return "%ld";
+  if constexpr (std::is_same_v<T, unsigned long>) return "%lu";
+  if constexpr (std::is_same_v<T, long long>) return "%lld";
+  if constexpr (std::is_same_v<T, unsigned long long>) return "%llu";
+  if constexpr (std::is_floating_point_v<T>) return std::is_same_v<T, long double> ? "%Lf" : "%f";
+  return "%d";  // unsigned char, short, unsigned short, int
+}
+
+template <class T>
+std::string elem(T v) {
+  char buf[8192];
+  int n;
+  if constexpr (sizeof(T) < sizeof(int))
+    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<int>(v));
+  else if constexpr (std::is_same_v<T, float>)
+    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<double>(v));
+  else
+    n = std::snprintf(buf, sizeof buf, fmt<T>(), v);
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+template <class T>
+T take(bkfuzz::Input& in) {
+  constexpr std::size_t kBytes = std::is_same_v<T, long double> ? 10 : sizeof(T);
+  T v{};
+  const std::string b = in.bytes(kBytes);
+  std::memcpy(&v, b.data(), b.size());
+  return v;
+}
+
+// Sizes that no request is made for, whatever they size: past PTRDIFF_MAX
+// bytes of the narrowest elements, so past it for tables and rows alike.
+constexpr uint64_t kHuge[] = {UINT64_MAX, uint64_t{1} << 63, (uint64_t{1} << 63) + 1,
+                              UINT64_MAX - 1};
+
+uint64_t size(uint8_t b) { return b < 240 ? b % 16 : kHuge[b % 4]; }
+
+std::string line(const char* group, const char* op, int n, const char* code, int err) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s::%s_%dD_%s -> %s\n", group, op, n, code, std::strerror(err));
+  return buf;
+}
+
+// The lines that allocate_<n>D_<t> of sizes s[0..n) writes: a size too large
+// for its table or row refuses that level, and every level above adds its
+// own line; "" when the array can be had. Only the first row or plane is
+// tried, as a refused one stops the build.
+template <class T>
+std::string refusal(const char* code, int n, const uint64_t* s) {
+  const uint64_t max = n == 1 ? PTRDIFF_MAX / sizeof(T) : PTRDIFF_MAX / sizeof(void*);
+  if (s[0] > max) return line("allocate", "allocate", n, code, ENOMEM);
+  if (n == 1 || s[0] == 0) return "";
+  const std::string inner = refusal<T>(code, n - 1, s + 1);
+  return inner.empty() ? inner : inner + line("allocate", "allocate", n, code, ENOMEM);
+}
+
+#define BKFUZZ_API_(t, E)                                                                 \
+  struct Api_##t {                                                                        \
+    using T = E;                                                                          \
+    static constexpr const char* code = #t;                                               \
+    using D1 = t_1D##t;                                                                   \
+    using D2 = t_2D##t;                                                                   \
+    using D3 = t_3D##t;                                                                   \
+    static D1* create(const uint64_t* s, D1*) { return create_1D_##t(s[0]); }             \
+    static D2* create(const uint64_t* s, D2*) { return create_2D_##t(s[0], s[1]); }       \
+    static D3* create(const uint64_t* s, D3*) { return create_3D_##t(s[0], s[1], s[2]); } \
+    static void destroy(D1* r) { destroy_1D_##t(r); }                                     \
+    static void destroy(D2* r) { destroy_2D_##t(r); }                                     \
+    static void destroy(D3* r) { destroy_3D_##t(r); }                                     \
+    static void display(const D1* r, const char* name) { displayda_1D_##t(r, name); }     \
+    static void display(const D2* r, const char* name) { displayda_2D_##t(r, name); }     \
+    static void display(const D3* r, const char* name) { displayda_3D_##t(r, name); }     \
+  };
+BASEKIT_PTROP_TYPES(BKFUZZ_API_)
+#undef BKFUZZ_API_
+
+// Fills the elements from the input, in listing order, and appends the
+// expected lines.
+template <class T>
+void fill(bkfuzz::Input& in, T* row, uint64_t n, const std::string& prefix, std::string& want) {
+  for (uint64_t k = 0; k < n; ++k) {
+    BKFUZZ_CHECK(row[k] == T(0), "a fresh element is not zero");
+    row[k] = take<T>(in);
+    want += prefix + "[" + std::to_string(k) + "]=" + elem(row[k]) + "\n";
+  }
+}
+template <class P>
+void fill(bkfuzz::Input& in, P** p, const uint64_t* s, const std::string& prefix,
+          std::string& want) {
+  for (uint64_t i = 0; i < s[0]; ++i) {
+    const std::string sub = prefix + "[" + std::to_string(i) + "]";
+    if constexpr (std::is_pointer_v<P>)
+      fill(in, p[i], s + 1, sub, want);
+    else
+      fill(in, p[i], s[1], sub, want);
+  }
+}
+
+template <class A, class D, int N>
+void run(bkfuzz::Input& in) {
+  uint64_t s[3];
+  for (uint64_t& v : s) v = size(in.u8());
+  const std::string title = in.bytes(in.u8() % 24);
+  const std::string refused = refusal<typename A::T>(A::code, N, s);
+  const long mark = bkfuzz::LogMark();
+  errno = EDOM;
+  D* r = A::create(s, static_cast<D*>(nullptr));
+  BKFUZZ_CHECK(r != nullptr, "no record");
+  std::string want = "-----------------" + std::string(title.c_str()) + "-----------------\n";
+  if (refused.empty()) {
+    BKFUZZ_CHECK(r->da != nullptr && bkfuzz::LogSince(mark).empty(), A::code);
+    if constexpr (N == 1)
+      fill(in, r->da, s[0], "da", want);
+    else
+      fill(in, r->da, s, "da", want);
+  } else {
+    const std::string got = bkfuzz::LogSince(mark);
+    BKFUZZ_CHECK(r->da == nullptr && r->x == 0, "a refused shape has an array");
+    BKFUZZ_CHECK(got == refused + line("create_da", "create", N, A::code, ENOMEM), "log: " + got);
+  }
+  bkfuzz::StdoutBegin();
+  A::display(r, title.c_str());
+  const std::string got = bkfuzz::StdoutEnd();
+  if (got != want) {
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    bkfuzz::Fail(__FILE__, __LINE__, A::code,
+                 "listings differ at byte " + std::to_string(at) +
+                     "\n  got:  " + got.substr(from, 120) + "\n  want: " + want.substr(from, 120));
+  }
+  const long before = bkfuzz::LogMark();
+  errno = EDOM;
+  A::destroy(r);
+  const std::string log = bkfuzz::LogSince(before);
+  BKFUZZ_CHECK(log == (refused.empty() ? "" : line("deallocate", "deallocate", N, A::code, EDOM)),
+               "destroy: " + log);
+}
+
+template <class A>
+void run(bkfuzz::Input& in, int dim) {
+  if (dim == 1)
+    run<A, typename A::D1, 1>(in);
+  else if (dim == 2)
+    run<A, typename A::D2, 2>(in);
+  else
+    run<A, typename A::D3, 3>(in);
+}
+
+}  // namespace
+
+BKFUZZ_INITIALIZE()
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  bkfuzz::BeginInput();
+  bkfuzz::Input in(data, size);
+  const int type = in.u8() % 13;
+  const int dim = in.u8() % 3 + 1;
+  static const int kModes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+  std::fesetround(kModes[in.u8() % 4]);
+  switch (type) {
+    case 0:
+      run<Api_c>(in, dim);
+      break;
+    case 1:
+      run<Api_uc>(in, dim);
+      break;
+    case 2:
+      run<Api_s>(in, dim);
+      break;
+    case 3:
+      run<Api_us>(in, dim);
+      break;
+    case 4:
+      run<Api_i>(in, dim);
+      break;
+    case 5:
+      run<Api_ui>(in, dim);
+      break;
+    case 6:
+      run<Api_li>(in, dim);
+      break;
+    case 7:
+      run<Api_uli>(in, dim);
+      break;
+    case 8:
+      run<Api_lli>(in, dim);
+      break;
+    case 9:
+      run<Api_ulli>(in, dim);
+      break;
+    case 10:
+      run<Api_f>(in, dim);
+      break;
+    case 11:
+      run<Api_d>(in, dim);
+      break;
+    default:
+      run<Api_ld>(in, dim);
+      break;
+  }
+  std::fesetround(FE_TONEAREST);
+  return 0;
+}
