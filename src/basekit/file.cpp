@@ -23,6 +23,7 @@ namespace {
 // when fstat says it is smaller).
 constexpr std::size_t kSmall = 4096;
 constexpr std::size_t kScan = std::size_t{256} * 1024;
+constexpr std::size_t kAlign = 4096;
 // The first buffer of a reader that cannot tell the size, and the least step
 // a buffer grows by.
 constexpr std::size_t kFirst = std::size_t{64} * 1024;
@@ -114,7 +115,7 @@ bool at_reported_end(const Source& s, uint64_t total, std::size_t r, std::size_t
 // size needs no heap block to see its end.
 template <typename Fn>
 bool scan(const Source& s, uint64_t start, Fn fn) {
-  char small[kSmall];
+  alignas(64) char small[kSmall];
   char* buf = small;
   std::size_t room = sizeof small;
   char* big = nullptr;
@@ -126,12 +127,14 @@ bool scan(const Source& s, uint64_t start, Fn fn) {
     if (grow) {
       grow = false;
       tried = true;
+      // Page-aligned: the kernel copies into an aligned block markedly faster.
       const std::size_t want = s.sized && s.size - start < kScan ? s.size - start + 1 : kScan;
       const int saved = errno;
-      big = static_cast<char*>(std::malloc(want));
+      big = static_cast<char*>(std::malloc(want + kAlign));
       errno = saved;
       if (big != nullptr) {
-        buf = big;
+        const auto at = reinterpret_cast<std::uintptr_t>(big);
+        buf = big + (kAlign - at % kAlign) % kAlign;
         room = want;
       }
     }
