@@ -1,6 +1,6 @@
 step "install; outside programs via find_package (C, C++), pkg-config (C), add_subdirectory; the Debian package"
 P=$B/prefix
-rm -rf "$P" "$B/consumer" "$B/consumer-c" "$B/pkgconfig" "$B/subproject"
+rm -rf "$P" "$B/consumer" "$B/consumer-c" "$B/pkgconfig" "$B/subproject" "$B/hpp-alone"
 quiet cmake --install "$B/test" --prefix "$P"
 # The library's install adds no program, and carries the licence.
 if [ -e "$P/bin" ]; then
@@ -8,6 +8,12 @@ if [ -e "$P/bin" ]; then
   exit 1
 fi
 cmp LICENSE "$P/share/doc/basekit/LICENSE"
+
+# The installed C++ layer compiles alone, strictly, with nothing included before it.
+mkdir -p "$B/hpp-alone"
+echo '#include <basekit/basekit.hpp>' >"$B/hpp-alone/alone.cpp"
+quiet c++ -std=c++20 -Wall -Wextra -Werror -pedantic -I"$P/include" -c "$B/hpp-alone/alone.cpp" \
+  -o "$B/hpp-alone/alone.o"
 
 # find_package, in a C and C++ project and in a C-only one.
 quiet cmake -S tests/consumer -B "$B/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$P"

@@ -1,0 +1,924 @@
+// The C++ layer of <basekit/basekit.hpp>: its handles (moved, released,
+// empty), their views, the functions over each unit, and, under allocation
+// faults, the same allocations, the same log and no leak as the C calls.
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "basekit/basekit.hpp"
+#include "bktest.h"
+
+namespace {
+
+using bktest::Line;
+
+// ---- allocation hooks of the test support (used here and nowhere else) ------
+
+// Blocks that the library obtains while a Tracking is alive and has not freed.
+class Tracking {
+ public:
+  std::size_t live() const { return window_.live_blocks(); }
+
+ private:
+  bktest::FaultWindow window_{0};
+};
+
+// The log of each run of a fault sweep, by failing allocation and mode, and
+// the allocation count of the clean run. The sweep itself checks that no run
+// leaves a block live.
+struct SweepLogs {
+  std::map<std::pair<long, bool>, std::string> logs;
+  long sites = 0;
+};
+
+template <class Fixture>
+SweepLogs Sweep(Fixture& f, const std::function<void()>& body) {
+  SweepLogs out;
+  const bktest::SweepCounts counts = bktest::SweepAllocations([&](bktest::FaultRun& r) {
+    f.ClearLog();
+    r.call(body);
+    out.logs[{r.fail_at(), r.persistent()}] = f.Log();
+  });
+  out.sites = counts.sites;
+  return out;
+}
+
+#define REQUIRE_FAULT_INJECTION() BKTEST_REQUIRE_FAULT_INJECTION()
+
+// ---- the fixture -------------------------------------------------------------
+
+class LayerTest : public bktest::LogTest {
+ public:
+  using bktest::LogTest::ClearLog;
+  using bktest::LogTest::Log;
+
+ protected:
+  void SetUp() override {
+    bktest::LogTest::SetUp();
+    path_ = dir() + "/input.txt";
+    bktest::WriteFile(path_, content());
+  }
+  static std::string content() { return std::string("first line\nsecond\0line\n", 23); }
+  const char* path() const { return path_.c_str(); }
+
+  // Runs the C reference and the layer's call under the same sweep: the same
+  // allocations, the same log for every failing allocation, nothing live.
+  void ExpectSameUnderFaults(const std::function<void()>& c, const std::function<void()>& cpp) {
+    const SweepLogs want = Sweep(*this, c);
+    const SweepLogs got = Sweep(*this, cpp);
+    EXPECT_GT(want.sites, 0);
+    EXPECT_EQ(got.sites, want.sites);
+    EXPECT_EQ(got.logs, want.logs);
+  }
+
+ private:
+  std::string path_;
+};
+
+// ---- handles: static properties -----------------------------------------------
+
+template <class H>
+constexpr bool kMoveOnlyHandle =
+    !std::is_copy_constructible_v<H> && !std::is_copy_assignable_v<H> &&
+    std::is_nothrow_move_constructible_v<H> && std::is_nothrow_move_assignable_v<H> &&
+    std::is_nothrow_default_constructible_v<H> && std::is_nothrow_destructible_v<H> &&
+    std::is_nothrow_constructible_v<bool, const H&> && !std::is_convertible_v<H, bool> &&
+    !std::is_convertible_v<decltype(std::declval<H&>().get()), H>&& noexcept(
+        std::declval<const H&>().get())&& noexcept(std::declval<H&>()
+                                                       .release())&& noexcept(std::declval<H&>()
+                                                                                  .reset()) &&
+    std::is_same_v<decltype(std::declval<H&>().release()), decltype(std::declval<H&>().get())>;
+
+static_assert(kMoveOnlyHandle<basekit::bits>);
+static_assert(kMoveOnlyHandle<basekit::word>);
+static_assert(kMoveOnlyHandle<basekit::text>);
+static_assert(kMoveOnlyHandle<basekit::bytes>);
+static_assert(kMoveOnlyHandle<basekit::held_text>);
+static_assert(kMoveOnlyHandle<basekit::dictionary>);
+static_assert(kMoveOnlyHandle<basekit::file_record>);
+static_assert(kMoveOnlyHandle<basekit::duration>);
+#define ASSERT_ARRAY_HANDLES_(t, T)                          \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 1>>);      \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 2>>);      \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 3>>);      \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 1>>); \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 2>>); \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 3>>); \
+  static_assert(sizeof(basekit::array<T, 3>) == 4 * sizeof(void*));
+BASEKIT_PTROP_TYPES(ASSERT_ARRAY_HANDLES_)
+#undef ASSERT_ARRAY_HANDLES_
+
+// A handle is its pointer, plus the count it keeps beside it.
+static_assert(sizeof(basekit::text) == sizeof(char*));
+static_assert(sizeof(basekit::word) == sizeof(t_binw*));
+static_assert(sizeof(basekit::descriptor<double, 2>) == sizeof(void*));
+static_assert(sizeof(basekit::bits) == sizeof(t_bit*) + sizeof(uint64_t));
+
+static_assert(!std::is_copy_constructible_v<basekit::log_scope>);
+static_assert(!std::is_move_constructible_v<basekit::log_scope>);
+static_assert(std::is_nothrow_default_constructible_v<basekit::log_scope>);
+
+// Const handles give const views; the functions do not throw.
+static_assert(
+    std::is_same_v<decltype(std::declval<const basekit::bits&>().view()), std::span<const t_bit>>);
+static_assert(std::is_same_v<decltype(std::declval<basekit::bits&>().view()), std::span<t_bit>>);
+static_assert(std::is_same_v<decltype(std::declval<const basekit::array<int, 2>&>().row(0)),
+                             std::span<const int>>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const basekit::descriptor<float, 3>&>().row(0, 0)),
+                   std::span<const float>>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const basekit::text&>().view()), std::string_view>);
+static_assert(
+    noexcept(basekit::dec_to_bin(1)) && noexcept(basekit::zeros<long double>(1, 2, 3)) && noexcept(
+        basekit::read_file(
+            "")) && noexcept(basekit::make_duration(1.0)) && noexcept(basekit::search("", "")));
+// Only the thirteen element types have arrays.
+static_assert(basekit::element<char> && basekit::element<long double> &&
+              !basekit::element<signed char> && !basekit::element<bool>);
+
+// ---- handles: moved, released, empty -------------------------------------------
+
+// One kind of handle: how to get a full one, and how C releases its pointer.
+struct BitsKind {
+  using H = basekit::bits;
+  static H Make(const char*) { return basekit::dec_to_bin(-5); }
+  static void Free(H& h) { bit_destroy(h.release()); }
+};
+struct WordKind {
+  using H = basekit::word;
+  static H Make(const char*) { return basekit::dec_to_binw(-5); }
+  static void Free(H& h) { binw_destroy(h.release()); }
+};
+struct TextKind {
+  using H = basekit::text;
+  static H Make(const char*) { return basekit::copy("abc"); }
+  static void Free(H& h) { deallocate_1D_c(h.release()); }
+};
+struct BytesKind {
+  using H = basekit::bytes;
+  static H Make(const char* p) { return basekit::read_bytes(p); }
+  static void Free(H& h) { deallocate_1D_c(h.release()); }
+};
+struct HeldKind {
+  using H = basekit::held_text;
+  static H Make(const char*) { return basekit::hold("abc"); }
+  static void Free(H& h) { destroy_1D_c(h.release()); }
+};
+struct DictionaryKind {
+  using H = basekit::dictionary;
+  static H Make(const char*) { return basekit::make_dictionary(); }
+  static void Free(H& h) { dictionnary_destroy(h.release()); }
+};
+struct FileKind {
+  using H = basekit::file_record;
+  static H Make(const char* p) { return basekit::read_record(p); }
+  static void Free(H& h) { file_destroy(h.release()); }
+};
+struct DurationKind {
+  using H = basekit::duration;
+  static H Make(const char*) { return basekit::make_duration(90.0); }
+  static void Free(H& h) { time_destroy_structure(h.release()); }
+};
+template <class T, int N>
+struct ArrayKind {
+  using H = basekit::array<T, N>;
+  static H Make(const char*) {
+    if constexpr (N == 1) return basekit::zeros<T>(3);
+    if constexpr (N == 2) return basekit::zeros<T>(2, 3);
+    if constexpr (N == 3) return basekit::zeros<T>(2, 3, 4);
+  }
+  static void Free(H& h) {
+    using E = basekit::element_traits<T>;
+    const auto s = h.sizes();
+    if constexpr (N == 1) E::deallocate1(h.release());
+    if constexpr (N == 2) E::deallocate2(h.release(), s[0]);
+    if constexpr (N == 3) E::deallocate3(h.release(), s[0], s[1]);
+  }
+};
+template <class T, int N>
+struct DescriptorKind {
+  using H = basekit::descriptor<T, N>;
+  static H Make(const char*) {
+    if constexpr (N == 1) return basekit::zeros_descriptor<T>(3);
+    if constexpr (N == 2) return basekit::zeros_descriptor<T>(2, 3);
+    if constexpr (N == 3) return basekit::zeros_descriptor<T>(2, 3, 4);
+  }
+  static void Free(H& h) {
+    using E = basekit::element_traits<T>;
+    if constexpr (N == 1) E::destroy1(h.release());
+    if constexpr (N == 2) E::destroy2(h.release());
+    if constexpr (N == 3) E::destroy3(h.release());
+  }
+};
+
+// The kinds: the eight single handles, then an array and a descriptor of
+// every element type in every dimension.
+template <class First, class... Rest>
+struct DropFirst {
+  using type = ::testing::Types<Rest...>;
+};
+#define KINDS_OF_ELEMENT_(t, T)                                                                    \
+  , ArrayKind<T, 1>, ArrayKind<T, 2>, ArrayKind<T, 3>, DescriptorKind<T, 1>, DescriptorKind<T, 2>, \
+      DescriptorKind<T, 3>
+using Kinds = DropFirst<void, BitsKind, WordKind, TextKind, BytesKind, HeldKind, DictionaryKind,
+                        FileKind, DurationKind BASEKIT_PTROP_TYPES(KINDS_OF_ELEMENT_)>::type;
+#undef KINDS_OF_ELEMENT_
+
+template <class K>
+class HandleTest : public LayerTest {};
+TYPED_TEST_SUITE(HandleTest, Kinds);
+
+TYPED_TEST(HandleTest, EmptyHandlesReleaseNothingAndLogNothing) {
+  using H = typename TypeParam::H;
+  {
+    H h;
+    EXPECT_FALSE(h);
+    EXPECT_EQ(h.get(), nullptr);
+    EXPECT_EQ(h.release(), nullptr);
+    h.reset();
+    H moved(std::move(h));
+    EXPECT_FALSE(moved);
+    h = std::move(moved);
+    EXPECT_FALSE(h);
+  }
+  EXPECT_EQ(this->Log(), "");  // no release routine was given a null
+}
+
+TYPED_TEST(HandleTest, MovedReleasedAndReset) {
+  using H = typename TypeParam::H;
+  Tracking t;
+  {
+    H a = TypeParam::Make(this->path());
+    ASSERT_TRUE(a);
+    const std::size_t one = t.live();
+    ASSERT_GT(one, 0u);
+    const auto p = a.get();
+
+    H b(std::move(a));  // construction takes the pointer over
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.get(), p);
+
+    H c = TypeParam::Make(this->path());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(t.live(), 2 * one);
+    c = std::move(b);  // assignment releases what c held
+    EXPECT_EQ(t.live(), one);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(c.get(), p);
+
+    TypeParam::Free(c);  // released: C owns it now, and C frees it
+    EXPECT_FALSE(c);
+    EXPECT_EQ(t.live(), 0u);
+
+    H d = TypeParam::Make(this->path());
+    d.reset();
+    EXPECT_FALSE(d);
+    EXPECT_EQ(t.live(), 0u);
+
+    H e = TypeParam::Make(this->path());
+    EXPECT_EQ(t.live(), one);
+  }
+  EXPECT_EQ(t.live(), 0u);  // e released at the end of its scope
+  EXPECT_EQ(this->Log(), "");
+}
+
+// ---- typed arrays: 13 element types x 3 dimensions -------------------------------
+
+template <class T, int N>
+struct Case {
+  using E = T;
+  static constexpr int n = N;
+};
+#define CASES_OF_ELEMENT_(t, T) , Case<T, 1>, Case<T, 2>, Case<T, 3>
+using Cases = DropFirst<void BASEKIT_PTROP_TYPES(CASES_OF_ELEMENT_)>::type;
+#undef CASES_OF_ELEMENT_
+
+class CaseNames {
+ public:
+  template <class C>
+  static std::string GetName(int) {
+    return std::string(basekit::element_traits<typename C::E>::code) + "_" + std::to_string(C::n) +
+           "D";
+  }
+};
+
+template <class C>
+class ArrayTest : public LayerTest {
+ protected:
+  using T = typename C::E;
+  static constexpr int N = C::n;
+  using E = basekit::element_traits<T>;
+  static constexpr std::array<uint64_t, 3> kSizes = {2, 3, 4};
+  static uint64_t Count() {
+    uint64_t n = 1;
+    for (int d = 0; d < N; ++d) n *= kSizes[d];
+    return n;
+  }
+
+  // Every element of h in index order, through the layer's views and through
+  // the raw array, as pairs of references.
+  template <class H, class F>
+  static void ForEach(H& h, F f) {
+    auto raw = [&]() -> auto{
+      if constexpr (requires { h->da; })
+        return h->da;
+      else
+        return h.get();
+    }
+    ();
+    uint64_t k = 0;
+    if constexpr (N == 1) {
+      for (uint64_t i = 0; i < kSizes[0]; ++i) f(h.view()[i], raw[i], k++);
+      EXPECT_EQ(h.view().size(), kSizes[0]);
+    } else if constexpr (N == 2) {
+      for (uint64_t i = 0; i < kSizes[0]; ++i) {
+        EXPECT_EQ(h.row(i).size(), kSizes[1]);
+        for (uint64_t j = 0; j < kSizes[1]; ++j) f(h.row(i)[j], raw[i][j], k++);
+      }
+    } else {
+      for (uint64_t i = 0; i < kSizes[0]; ++i)
+        for (uint64_t j = 0; j < kSizes[1]; ++j) {
+          EXPECT_EQ(h.row(i, j).size(), kSizes[2]);
+          for (uint64_t l = 0; l < kSizes[2]; ++l) f(h.row(i, j)[l], raw[i][j][l], k++);
+        }
+    }
+  }
+
+  template <class H>
+  static void ExpectSizes(const H& h) {
+    EXPECT_EQ(h.x(), kSizes[0]);
+    if constexpr (N >= 2) {
+      EXPECT_EQ(h.y(), kSizes[1]);
+    }
+    if constexpr (N == 3) {
+      EXPECT_EQ(h.z(), kSizes[2]);
+    }
+  }
+
+  // Zero at first; what is written through the views is what the raw array
+  // holds, and const views read the same.
+  template <class H>
+  static void ExpectViews(H& h) {
+    ForEach(h, [](T& v, T& r, uint64_t) { EXPECT_TRUE(v == T(0) && &v == &r); });
+    ForEach(h, [](T& v, T&, uint64_t k) { v = static_cast<T>(k % 9 + 1); });
+    ForEach(h, [](T&, T& r, uint64_t k) { EXPECT_TRUE(r == static_cast<T>(k % 9 + 1)); });
+    // The second row (of the first plane) through a const handle.
+    const H& c = h;
+    const std::span<const T> row = [&] {
+      if constexpr (N == 1)
+        return c.view().subspan(1);
+      else if constexpr (N == 2)
+        return c.row(1);
+      else
+        return c.row(0, 1);
+    }();
+    const uint64_t first = N == 1 ? 1 : kSizes[N - 1];
+    ASSERT_FALSE(row.empty());
+    for (uint64_t k = 0; k < row.size(); ++k)
+      EXPECT_TRUE(row[k] == static_cast<T>((first + k) % 9 + 1));
+  }
+
+  static basekit::array<T, N> Zeros() {
+    if constexpr (N == 1) return basekit::zeros<T>(kSizes[0]);
+    if constexpr (N == 2) return basekit::zeros<T>(kSizes[0], kSizes[1]);
+    if constexpr (N == 3) return basekit::zeros<T>(kSizes[0], kSizes[1], kSizes[2]);
+  }
+  static basekit::descriptor<T, N> ZerosDescriptor() {
+    if constexpr (N == 1) return basekit::zeros_descriptor<T>(kSizes[0]);
+    if constexpr (N == 2) return basekit::zeros_descriptor<T>(kSizes[0], kSizes[1]);
+    if constexpr (N == 3) return basekit::zeros_descriptor<T>(kSizes[0], kSizes[1], kSizes[2]);
+  }
+  // The C calls the layer stands for.
+  static auto CAllocate() {
+    if constexpr (N == 1) return E::allocate1(static_cast<long double>(kSizes[0]));
+    if constexpr (N == 2) return E::allocate2(kSizes[0], kSizes[1]);
+    if constexpr (N == 3) return E::allocate3(kSizes[0], kSizes[1], kSizes[2]);
+  }
+  static void CDeallocate(typename basekit::array<T, N>::pointer p) {
+    if constexpr (N == 1) E::deallocate1(p);
+    if constexpr (N == 2) E::deallocate2(p, kSizes[0]);
+    if constexpr (N == 3) E::deallocate3(p, kSizes[0], kSizes[1]);
+  }
+  static void CDisplay(typename basekit::array<T, N>::pointer p, const char* title) {
+    if constexpr (N == 1) E::display1(p, kSizes[0], title);
+    if constexpr (N == 2) E::display2(p, kSizes[0], kSizes[1], title);
+    if constexpr (N == 3) E::display3(p, kSizes[0], kSizes[1], kSizes[2], title);
+  }
+  static auto CCreate() {
+    if constexpr (N == 1) return E::create1(kSizes[0]);
+    if constexpr (N == 2) return E::create2(kSizes[0], kSizes[1]);
+    if constexpr (N == 3) return E::create3(kSizes[0], kSizes[1], kSizes[2]);
+  }
+  template <class R>
+  static void CDestroy(R* r) {
+    if constexpr (N == 1) E::destroy1(r);
+    if constexpr (N == 2) E::destroy2(r);
+    if constexpr (N == 3) E::destroy3(r);
+  }
+  template <class R>
+  static void CDisplayda(const R* r, const char* title) {
+    if constexpr (N == 1) E::displayda1(r, title);
+    if constexpr (N == 2) E::displayda2(r, title);
+    if constexpr (N == 3) E::displayda3(r, title);
+  }
+  static std::string DisplayLine(const char* op) {
+    const std::string fmt =
+        std::string("display_da::") + op + "_" + std::to_string(N) + "D_" + E::code + " -> %s\n";
+    return Line(fmt.c_str(), kPresetErrno);
+  }
+};
+TYPED_TEST_SUITE(ArrayTest, Cases, CaseNames);
+
+TYPED_TEST(ArrayTest, ZerosGivesTheSizesAndViewsOfTheArray) {
+  auto a = TestFixture::Zeros();
+  ASSERT_TRUE(a);
+  TestFixture::ExpectSizes(a);
+  TestFixture::ExpectViews(a);
+  // The listing is display_<n>D_<t> of the same array and sizes.
+  const std::string got = bktest::CaptureStdout([&] { basekit::display(a, "t"); });
+  const std::string want = bktest::CaptureStdout([&] { TestFixture::CDisplay(a.get(), "t"); });
+  EXPECT_EQ(got, want);
+  EXPECT_GT(got.size(), 3 * TestFixture::Count());
+  EXPECT_EQ(this->Log(), "");
+}
+
+TYPED_TEST(ArrayTest, ZerosDescriptorGivesTheRecordAndViewsOfItsArray) {
+  auto d = TestFixture::ZerosDescriptor();
+  ASSERT_TRUE(d);
+  ASSERT_NE(d->da, nullptr);
+  TestFixture::ExpectSizes(d);
+  TestFixture::ExpectViews(d);
+  const std::string got = bktest::CaptureStdout([&] { basekit::display(d, "t"); });
+  const std::string want = bktest::CaptureStdout([&] { TestFixture::CDisplayda(d.get(), "t"); });
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(this->Log(), "");
+}
+
+TYPED_TEST(ArrayTest, EmptyHandlesReachTheCRoutinesAsNull) {
+  const basekit::array<typename TestFixture::T, TestFixture::N> a;
+  const basekit::descriptor<typename TestFixture::T, TestFixture::N> d;
+  EXPECT_EQ(a.x(), 0u);
+  EXPECT_EQ(d.x(), 0u);
+  this->PresetErrno();
+  EXPECT_EQ(bktest::CaptureStdout([&] { basekit::display(a, "t"); }), "");
+  EXPECT_EQ(this->Log(), TestFixture::DisplayLine("display"));
+  this->ClearLog();
+  this->PresetErrno();
+  EXPECT_EQ(bktest::CaptureStdout([&] { basekit::display(d, "t"); }), "");
+  EXPECT_EQ(this->Log(), TestFixture::DisplayLine("displayda"));
+}
+
+TYPED_TEST(ArrayTest, FailedAllocationsGiveEmptyHandlesAndTheCLog) {
+  REQUIRE_FAULT_INJECTION();
+  this->ExpectSameUnderFaults(
+      [] {
+        auto p = TestFixture::CAllocate();
+        if (p != nullptr) TestFixture::CDeallocate(p);
+      },
+      [] {
+        const auto a = TestFixture::Zeros();
+        EXPECT_EQ(a.x(), a ? TestFixture::kSizes[0] : 0u);
+      });
+  // A record without its array is released by the layer, as a C caller must.
+  this->ExpectSameUnderFaults(
+      [] {
+        auto r = TestFixture::CCreate();
+        if (r != nullptr) TestFixture::CDestroy(r);
+      },
+      [] {
+        const auto d = TestFixture::ZerosDescriptor();
+        EXPECT_TRUE(!d || d->da != nullptr);
+      });
+}
+
+// ---- crypt ----------------------------------------------------------------------------
+
+TEST_F(LayerTest, BitsConvertAndViewTheirCells) {
+  const basekit::bits b = basekit::dec_to_bin(-150);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b.size(), 64u);
+  uint64_t l = 0;
+  t_bit* c = dec_to_bin(-150, &l);
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(std::equal(b.view().begin(), b.view().end(), c, c + l));
+  bit_destroy(c);
+  EXPECT_EQ(basekit::bin_to_dec(b), -150);
+  EXPECT_EQ(basekit::bin_to_dec(b.view().first(8)), bin_to_dec(b.get(), 8));
+
+  const struct {
+    const char* name;
+    basekit::bits got;
+    uint64_t size;
+    int64_t value;
+  } cases[] = {
+      {"zero_bits", basekit::zero_bits(5), 5, 0},
+      {"add", basekit::add(b, basekit::dec_to_bin(151)), 64, 1},
+      {"add, sizes differ", basekit::add(basekit::zero_fill(b, 8, 8), basekit::zero_bits(3)), 8,
+       106},
+      {"invert", basekit::invert(b), 64, 149},
+      {"negate", basekit::negate(b), 64, 150},
+      {"negate, short", basekit::negate(basekit::zero_fill(b, 4, 4)), 64, -10},
+      {"zero_fill", basekit::zero_fill(b, 70, 64), 70, bin_to_dec(b.get(), 64)},
+      {"full_add", basekit::full_add(1, 1, 1), 2, -1},  // {sum 1, carry 1}: -1 in two cells
+      {"str_to_bin", basekit::str_to_bin("A"), 64, 65},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(k.got);
+    EXPECT_EQ(k.got.size(), k.size);
+    EXPECT_EQ(k.got.view().size(), k.size);
+    EXPECT_EQ(basekit::bin_to_dec(k.got.view().first(k.size < 64 ? k.size : 64)), k.value);
+  }
+  const basekit::bits r = basekit::random_bits(100);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(std::all_of(r.view().begin(), r.view().end(), [](t_bit v) { return v <= 1; }));
+  EXPECT_EQ(basekit::str_to_bin(std::string_view("a\0b", 3)).size(), 3 * 64u);
+  EXPECT_EQ(basekit::str_to_bin({}).size(), 0u);
+  EXPECT_EQ(basekit::compare(2, 1), 1);
+  EXPECT_EQ(basekit::compare(1, 2), -1);
+  EXPECT_EQ(this->Log(), "");
+  EXPECT_EQ(bktest::CaptureStdout([&] { basekit::display(basekit::zero_fill(b, 4, 4)); }),
+            "\n0101");
+}
+
+TEST_F(LayerTest, WordsCarryTheirLength) {
+  const basekit::word a = basekit::dec_to_binw(40);
+  const basekit::word b = basekit::dec_to_binw(2);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a.size(), 64u);
+  EXPECT_EQ(a.view().data(), a->v);
+  const struct {
+    const char* name;
+    basekit::word got;
+    uint64_t size;
+    int64_t value;
+  } cases[] = {
+      {"add", basekit::add(a, b), 64, 42},
+      {"invert", basekit::invert(a), 64, -41},
+      {"negate", basekit::negate(a), 64, -40},
+      {"zero_fill", basekit::zero_fill(a, 4), 64, 8},
+      {"zero_word", basekit::zero_word(7), 7, 0},
+      {"str_to_binw", basekit::str_to_binw("ab"), 128, 97},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(k.got);
+    EXPECT_EQ(k.got.size(), k.size);
+    EXPECT_EQ(basekit::bin_to_dec(k.got.view().first(64 < k.size ? 64 : k.size)), k.value);
+  }
+  const basekit::word e = basekit::empty_word();
+  ASSERT_TRUE(e);  // a record of no cells, v null: what binw_create_empty makes
+  EXPECT_EQ(e->v, nullptr);
+  EXPECT_TRUE(e.view().empty());
+  EXPECT_EQ(basekit::bin_to_dec(e), 0);
+  EXPECT_EQ(basekit::random_word(9).size(), 9u);
+  EXPECT_EQ(bktest::CaptureStdout([&] { basekit::display(basekit::zero_fill(a, 4)); }).substr(0, 6),
+            "\n00010");
+  EXPECT_EQ(this->Log(), "");
+}
+
+TEST_F(LayerTest, EmptyOperandsGetTheAnswerOfTheCRoutineToANull) {
+  const basekit::bits none;
+  const basekit::word nowd;
+  PresetErrno();
+  EXPECT_FALSE(basekit::add(none, none));
+  EXPECT_FALSE(basekit::negate(none));  // no line: bit_1_complement's own answer
+  EXPECT_FALSE(basekit::invert(nowd));
+  EXPECT_EQ(basekit::bin_to_dec(none), 0);
+  EXPECT_EQ(Log(), Line("crypt::bit_add -> %s\n", kPresetErrno) +
+                       Line("crypt::binw_not -> %s\n", kPresetErrno));
+}
+
+TEST_F(LayerTest, CryptUnderFaults) {
+  REQUIRE_FAULT_INJECTION();
+  uint64_t l = 0;
+  t_bit* cb = dec_to_bin(-150, &l);
+  t_binw* cw = dec_to_binw(-150);
+  ASSERT_TRUE(cb != nullptr && cw != nullptr);
+  uint64_t out = 0;  // the counts of the conversions below, apart from l
+  const basekit::bits b = basekit::dec_to_bin(-150);
+  const basekit::word w = basekit::dec_to_binw(-150);
+  ASSERT_TRUE(b && w);
+  const auto bit = [](t_bit* p) {
+    if (p != nullptr) bit_destroy(p);
+  };
+  const auto binw = [](t_binw* p) {
+    if (p != nullptr) binw_destroy(p);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> c, cpp;
+  } cases[] = {
+      {"dec_to_bin", [&] { bit(dec_to_bin(7, &out)); }, [] { (void)basekit::dec_to_bin(7); }},
+      {"str_to_bin", [&] { bit(str_to_bin("ab", 2, &out)); },
+       [] { (void)basekit::str_to_bin("ab"); }},
+      {"zero_bits", [&] { bit(bit_create(9)); }, [] { (void)basekit::zero_bits(9); }},
+      {"random_bits", [&] { bit(bit_create_random(9)); }, [] { (void)basekit::random_bits(9); }},
+      {"full_add", [&] { bit(bit_add_single(1, 0, 1)); }, [] { (void)basekit::full_add(1, 0, 1); }},
+      {"add", [&] { bit(bit_add(cb, l, cb, l)); }, [&] { (void)basekit::add(b, b); }},
+      {"invert", [&] { bit(bit_not(cb, l)); }, [&] { (void)basekit::invert(b); }},
+      {"negate", [&] { bit(bit_1_complement(cb, l)); }, [&] { (void)basekit::negate(b); }},
+      {"zero_fill", [&] { bit(bit_z_fill(cb, 70, 3)); },
+       [&] { (void)basekit::zero_fill(b, 70, 3); }},
+      {"empty_word", [&] { binw(binw_create_empty()); }, [] { (void)basekit::empty_word(); }},
+      {"zero_word", [&] { binw(binw_create(9)); }, [] { (void)basekit::zero_word(9); }},
+      {"random_word", [&] { binw(binw_create_random(9)); }, [] { (void)basekit::random_word(9); }},
+      {"dec_to_binw", [&] { binw(dec_to_binw(7)); }, [] { (void)basekit::dec_to_binw(7); }},
+      {"str_to_binw", [&] { binw(str_to_binw("ab", 2)); },
+       [] { (void)basekit::str_to_binw("ab"); }},
+      {"add words", [&] { binw(binw_add(cw, cw)); }, [&] { (void)basekit::add(w, w); }},
+      {"invert word", [&] { binw(binw_not(cw)); }, [&] { (void)basekit::invert(w); }},
+      {"negate word", [&] { binw(binw_1_complement(cw)); }, [&] { (void)basekit::negate(w); }},
+      {"zero_fill word", [&] { binw(binw_z_fill(cw, 3)); },
+       [&] { (void)basekit::zero_fill(w, 3); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ExpectSameUnderFaults(k.c, k.cpp);
+  }
+  // What failed is empty, never a word without its cells.
+  (void)Sweep(*this, [] {
+    const basekit::word r = basekit::random_word(9);
+    EXPECT_TRUE(!r || (r->v != nullptr && r.size() == 9));
+  });
+  bit_destroy(cb);
+  binw_destroy(cw);
+}
+
+// ---- str --------------------------------------------------------------------------------
+
+TEST_F(LayerTest, TextsAndTheirViews) {
+  const basekit::text s = basekit::concat("id=[C0FFEE] ", "ok");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s.view(), "id=[C0FFEE] ok");
+  EXPECT_STREQ(s.c_str(), s.get());
+  EXPECT_EQ(basekit::extract(s.c_str(), '[', ']').view(), "C0FFEE");
+  EXPECT_EQ(basekit::copy("abc").view(), "abc");
+  // A view is copied by its length, zeros included, then terminated.
+  const basekit::text z = basekit::copy(std::string_view("a\0b", 3));
+  ASSERT_TRUE(z);
+  EXPECT_EQ(std::string(z.get(), 4), std::string("a\0b\0", 4));
+  EXPECT_EQ(z.view(), "a");
+  EXPECT_EQ(basekit::copy(std::string_view()).view(), "");
+  EXPECT_EQ(basekit::text().view(), "");
+
+  EXPECT_TRUE(basekit::search("ababac", "abac"));
+  EXPECT_FALSE(basekit::search("abc", ""));
+  EXPECT_EQ(basekit::length("abc"), 3u);
+  EXPECT_EQ(basekit::count("banana", 'a'), 3u);
+  EXPECT_EQ(basekit::count_alpha("a1b2"), 2u);
+  EXPECT_EQ(basekit::count_numeric("a1b2c3"), 3u);
+  EXPECT_TRUE(basekit::is_alpha('q') && !basekit::is_alpha('1'));
+  EXPECT_TRUE(basekit::is_numeric('7') && !basekit::is_numeric('x'));
+  EXPECT_TRUE(basekit::is_alpha("abc") && !basekit::is_alpha("ab1"));
+  EXPECT_TRUE(basekit::is_numeric("123") && !basekit::is_numeric("12a"));
+  EXPECT_TRUE(basekit::is_in('b', "abc") && !basekit::is_in('\0', "abc"));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(LayerTest, HeldTextsKeepTheirRoom) {
+  basekit::held_text d = basekit::hold("hello");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d.view(), "hello");
+  EXPECT_EQ(d.room(), 6u);
+  basekit::replace(d, "hi");
+  EXPECT_EQ(d.view(), "hi");
+  EXPECT_EQ(d.room(), 6u);
+  basekit::replace(d, std::string_view("x\0y", 3));
+  EXPECT_EQ(std::string(d.c_str(), 4), std::string("x\0y\0", 4));
+  EXPECT_EQ(Log(), "");
+  basekit::replace(d, "too long");
+  EXPECT_EQ(Log(),
+            "str::strda_replace -> you want to copy \"too long\" which its length is 8 but "
+            "destination's max length is 6\n");
+  ClearLog();
+  const basekit::held_text e = basekit::concat(basekit::hold("ab"), basekit::hold("cde"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.view(), "abcde");
+  EXPECT_EQ(e.room(), 6u);
+  EXPECT_EQ(basekit::held_text().room(), 0u);
+  EXPECT_FALSE(basekit::concat(e, basekit::held_text()));  // strda_concat takes no null
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(LayerTest, StrUnderFaults) {
+  REQUIRE_FAULT_INJECTION();
+  t_1Dc* ca = strda_copy("ab");
+  t_1Dc* cb = strda_copy("cde");
+  const basekit::held_text a = basekit::hold("ab");
+  const basekit::held_text b = basekit::hold("cde");
+  ASSERT_TRUE(ca && cb && a && b);
+  const auto text = [](char* p) {
+    if (p != nullptr) deallocate_1D_c(p);
+  };
+  const auto held = [](t_1Dc* p) {
+    if (p != nullptr) destroy_1D_c(p);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> c, cpp;
+  } cases[] = {
+      {"copy", [&] { text(str_copy("abc")); }, [] { (void)basekit::copy("abc"); }},
+      {"copy view", [&] { text(str_copy_tab("a\0b", 3)); },
+       [] { (void)basekit::copy(std::string_view("a\0b", 3)); }},
+      {"concat", [&] { text(str_concat_const("ab", "c")); },
+       [] { (void)basekit::concat("ab", "c"); }},
+      {"extract", [&] { text(str_extract("x[ab]", '[', ']')); },
+       [] { (void)basekit::extract("x[ab]", '[', ']'); }},
+      {"hold", [&] { held(strda_copy("abc")); }, [] { (void)basekit::hold("abc"); }},
+      {"concat held", [&] { held(strda_concat(ca, cb)); }, [&] { (void)basekit::concat(a, b); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ExpectSameUnderFaults(k.c, k.cpp);
+  }
+  destroy_1D_c(ca);
+  destroy_1D_c(cb);
+}
+
+// ---- dictionnary, file, io, tim, logger ---------------------------------------------------
+
+TEST_F(LayerTest, DictionarySetsByTheirRoom) {
+  const basekit::dictionary d = basekit::make_dictionary();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(basekit::chars(d->hexa), "ABCDEF0123456789");
+  EXPECT_EQ(basekit::chars(d->numeric), "0123456789");
+  const std::string_view ascii = basekit::chars(d->ascii);
+  ASSERT_EQ(ascii.size(), 128u);
+  for (unsigned k = 0; k < 128; ++k) EXPECT_EQ(static_cast<unsigned char>(ascii[k]), k);
+  EXPECT_EQ(basekit::chars(d->asciie).size(), 256u);
+  EXPECT_EQ(basekit::chars(nullptr), "");
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(LayerTest, FilesAsTextsBytesAndRecords) {
+  const basekit::text t = basekit::read_file(path());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t.view(), "first line\nsecond");  // a text ends at its first zero
+  const basekit::bytes b = basekit::read_bytes(path());
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b.size(), content().size());
+  EXPECT_EQ(b.view(), content());
+  const basekit::file_record r = basekit::read_record(path());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.path(), path());
+  EXPECT_EQ(r.content(), "first line\nsecond");
+  EXPECT_EQ(r.size(), content().size());
+  EXPECT_EQ(r->f, nullptr);
+  EXPECT_EQ(basekit::count_lines(path()), 2u);
+  EXPECT_EQ(basekit::count_chars(path()), content().size());
+  EXPECT_EQ(basekit::count_in_file(path(), 'i'), 2u);  // before the first zero
+  EXPECT_EQ(Log(), "");
+
+  const std::string missing = dir() + "/missing.txt";
+  const std::string open_line = Line("file::file_open -> %s\n", ENOENT);
+  EXPECT_FALSE(basekit::read_file(missing.c_str()));
+  EXPECT_EQ(Log(), open_line + Line("file::file_to_string_2 -> %s\n", ENOENT));
+  ClearLog();
+  const basekit::bytes none = basekit::read_bytes(missing.c_str());
+  EXPECT_TRUE(none);  // one zero character, length 0, as from C
+  EXPECT_EQ(none.view(), "");
+  EXPECT_EQ(Log(), open_line);
+}
+
+TEST_F(LayerTest, FileUnderFaults) {
+  REQUIRE_FAULT_INJECTION();
+  const struct {
+    const char* name;
+    std::function<void()> c, cpp;
+  } cases[] = {
+      {"read_file",
+       [&] {
+         char* s = file_to_string_2(path());
+         if (s != nullptr) deallocate_1D_c(s);
+       },
+       [&] { (void)basekit::read_file(path()); }},
+      {"read_bytes",
+       [&] {
+         uint64_t l = 0;
+         char* s = file_to_string_3(path(), &l);
+         if (s != nullptr) deallocate_1D_c(s);
+       },
+       [&] {
+         const basekit::bytes b = basekit::read_bytes(path());
+         EXPECT_TRUE(!b || b.view() == content());
+       }},
+      {"read_record",
+       [&] {
+         t_file* f = file_create(path());
+         if (f != nullptr) file_destroy(f);
+       },
+       [&] { (void)basekit::read_record(path()); }},
+      {"make_dictionary",
+       [] {
+         t_dictionnary* d = dictionnary_create();
+         if (d != nullptr) dictionnary_destroy(d);
+       },
+       [] { (void)basekit::make_dictionary(); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ExpectSameUnderFaults(k.c, k.cpp);
+  }
+}
+
+TEST_F(LayerTest, ReadLineGivesTheLineOrNothing) {
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  const std::string input = dir() + "/stdin.txt";
+  bktest::WriteFile(input, "hello\n");
+  ASSERT_NE(std::freopen(input.c_str(), "r", stdin), nullptr);
+  char buf[16];
+  const auto line = basekit::read_line(buf);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, "hello");
+  EXPECT_EQ(line->data(), buf);
+  EXPECT_FALSE(basekit::read_line(buf).has_value());  // end of input
+  EXPECT_FALSE(basekit::read_line({}).has_value());   // no room
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  clearerr(stdin);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(LayerTest, DurationsSplitAddAndPrint) {
+  basekit::duration t = basekit::make_duration(100000000);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(*t->yea, 3.0);
+  EXPECT_EQ(*t->sec, 40.0);
+  EXPECT_EQ(basekit::seconds(t), 100000000.0);
+  const basekit::duration u = basekit::add(t, t);
+  EXPECT_EQ(basekit::seconds(u), 200000000.0);
+  EXPECT_EQ(basekit::seconds(basekit::sub(t, u)), 0.0);
+  basekit::format(t, 90);
+  EXPECT_EQ(basekit::seconds(t), 90.0);
+  EXPECT_EQ(basekit::seconds(basekit::make_duration()), 0.0);
+  const std::string got = bktest::CaptureStdout([&] { basekit::display(t); });
+  EXPECT_EQ(got, bktest::CaptureStdout([&] { time_display(t.get()); }));
+  EXPECT_EQ(Log(), "");
+  PresetErrno();
+  EXPECT_EQ(basekit::seconds(basekit::duration()), -1.0);
+  EXPECT_EQ(Log(), Line("tim::time_second -> %s\n", kPresetErrno));
+}
+
+TEST_F(LayerTest, TimUnderFaults) {
+  REQUIRE_FAULT_INJECTION();
+  t_time* c = time_create_structure();
+  ASSERT_NE(c, nullptr);
+  time_format(100000000, c);
+  const basekit::duration d = basekit::make_duration(100000000);
+  ASSERT_TRUE(d);
+  const auto release = [](t_time* p) {
+    if (p != nullptr) time_destroy_structure(p);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> c, cpp;
+  } cases[] = {
+      {"make_duration", [&] { release(time_create_structure()); },
+       [] { (void)basekit::make_duration(); }},
+      {"make_duration of seconds",
+       [&] {
+         t_time* t = time_create_structure();
+         if (t != nullptr) time_format(5, t);
+         release(t);
+       },
+       [] { (void)basekit::make_duration(5); }},
+      {"add", [&] { release(time_add(c, c)); }, [&] { (void)basekit::add(d, d); }},
+      {"sub", [&] { release(time_sub(c, c)); }, [&] { (void)basekit::sub(d, d); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ExpectSameUnderFaults(k.c, k.cpp);
+  }
+  time_destroy_structure(c);
+}
+
+TEST_F(LayerTest, LogScopeOpensAndClosesTheLog) {
+  logger_off();
+  {
+    const basekit::log_scope scope;
+    EXPECT_TRUE(scope.is_open());
+    EXPECT_NE(logger, nullptr);
+    PresetErrno();
+    bit_destroy(nullptr);
+  }
+  EXPECT_EQ(logger, nullptr);
+  bit_destroy(nullptr);  // dropped: the log is closed
+  EXPECT_EQ(bktest::ReadFile(dir() + "/logger.txt"),
+            Line("crypt::bit_destroy -> %s\n", kPresetErrno));
+}
+
+}  // namespace
