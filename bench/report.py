@@ -149,10 +149,39 @@ PAIRS += [
      "BM_anchor_read", GBS, AT_LEAST_08),
     ("file_to_string_3", "256 MiB cached", "BM_file_to_string_3", "fstat+read",
      "BM_anchor_read", GBS, AT_LEAST_08),
+    ("file_to_string_2", "256 MiB cached", "BM_file_to_string_2", "GLib g_file_get_contents",
+     "BM_anchor_glib", GBS, AT_LEAST_08),
     ("file_length", "256 MiB cached", "BM_file_length", "fstat+read", "BM_anchor_read", GBS,
      AT_LEAST_08),
     ("file_count_line", "256 MiB cached", "BM_file_count_line", "read+memchr (wc -l)",
-     "BM_anchor_read_memchr_lines", GBS, AT_LEAST_08),
+     "BM_anchor_read_memchr_lines", GBS, ratio(1.5, ">= 1.5x")),
+    # In-process, against the limit of counting: read() in 128 KiB blocks and
+    # an AVX2 compare/movemask/popcount count of each.
+    ("file_count_line", "1 GiB, 40-byte lines", "BM_file_count_line/lines40",
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines40", GBS,
+     ratio(0.9, ">= 0.9x")),
+    ("file_count_line", "1 GiB, 4 KiB lines", "BM_file_count_line/lines4k",
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines4k", GBS,
+     ratio(0.9, ">= 0.9x")),
+    ("file_count_occurrence", "1 GiB, 40-byte lines", "BM_file_count_occurrence/lines40",
+     "file_count_line", "BM_file_count_line/lines40", GBS, ratio(1 / 1.3, "within 1.3x")),
+    ("file_count_occurrence", "1 GiB, 4 KiB lines", "BM_file_count_occurrence/lines4k",
+     "file_count_line", "BM_file_count_line/lines4k", GBS, ratio(1 / 1.3, "within 1.3x")),
+    # Calls per second, against the open, fstat and close it cannot do without.
+    ("file_length", "1 GiB, size not whole pages", "BM_file_length/lines4k", "open+fstat+close",
+     "BM_anchor_open_fstat", MCALLS, ratio(0.9, ">= 0.9x")),
+    ("file_length", "1 GiB, whole pages", "BM_file_length/lines40", "open+fstat+close",
+     "BM_anchor_open_fstat", MCALLS, ratio(0.5, "within 2x")),
+    ("file_to_string_2", "1 GiB through a pipe", "BM_file_to_string_2/pipe",
+     "GLib g_file_get_contents", "BM_anchor_glib/pipe", GBS, ratio(1.0, ">= 1.0x")),
+    ("file_to_string_3", "1 GiB through a pipe", "BM_file_to_string_3/pipe",
+     "GLib g_file_get_contents", "BM_anchor_glib/pipe", GBS, ratio(1.0, ">= 1.0x")),
+]
+PAIRS += [
+    ("file_to_string_%d" % r, "%s file" % size, "BM_file_to_string_%d/%s" % (r, size),
+     "GLib g_file_get_contents", "BM_anchor_glib/%s" % size, GBS,
+     AT_LEAST_08 if r == 1 else ratio(1.0, ">= 1.0x"))
+    for size in ("1KiB", "8KiB") for r in (1, 2, 3)
 ]
 
 # C++ layer: each call of <basekit/basekit.hpp> beside the C call it stands
