@@ -89,31 +89,6 @@ const Cells kMinus150 = [] {
   return c;
 }();
 
-// Standard output on /dev/full and unbuffered while the object lives, so
-// that every write fails with ENOSPC.
-class FullStdout {
- public:
-  FullStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-  }
-  ~FullStdout() {
-    std::clearerr(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    static char buffer[BUFSIZ];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  }
-  FullStdout(const FullStdout&) = delete;
-  FullStdout& operator=(const FullStdout&) = delete;
-
- private:
-  int saved_;
-};
-
 // ---- bit arrays ---------------------------------------------------------------
 
 TEST_F(CryptTest, CreateZeroesAndRandomDrawsOnePerCell) {
@@ -244,7 +219,7 @@ TEST_F(CryptTest, DisplayThatCannotBeWrittenKeepsErrno) {
   t_bit* p = bit_create(n);
   ASSERT_NE(p, nullptr);
   {
-    FullStdout full;
+    bktest::FullStdout full;
     errno = EDOM;
     bit_display(p, n);
     EXPECT_EQ(errno, EDOM);

@@ -97,31 +97,6 @@ std::string Widths(const std::string& box) {
   return out.str();
 }
 
-// Standard output on /dev/full and unbuffered while the object lives, so
-// that every write fails with ENOSPC.
-class FullStdout {
- public:
-  FullStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-  }
-  ~FullStdout() {
-    std::clearerr(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    static char buffer[BUFSIZ];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  }
-  FullStdout(const FullStdout&) = delete;
-  FullStdout& operator=(const FullStdout&) = delete;
-
- private:
-  int saved_;
-};
-
 class TimTest : public bktest::LogTest {};
 
 TEST_F(TimTest, FreshRecordIsCompleteAndZero) {
@@ -411,7 +386,7 @@ TEST_F(TimTest, DisplayThatCannotBeWrittenKeepsErrno) {
   t_time* t = Make(12345);
   ASSERT_NE(t, nullptr);
   {
-    FullStdout full;
+    bktest::FullStdout full;
     errno = EDOM;
     time_display(t);
     EXPECT_EQ(errno, EDOM);

@@ -59,11 +59,9 @@ long FailRead::injected() const { return state().injected; }
 std::size_t FailRead::bytes() const { return state().bytes; }
 
 bool ReadFaultAvailable() {
-#ifdef BKTEST_SHARED_LIBRARY
-  return false;
-#else
+  // The tests link the library's objects statically in every build (a
+  // shared one too), so the hooks always see them.
   return true;
-#endif
 }
 
 }  // namespace bktest
