@@ -100,21 +100,50 @@ PAIRS += [
      "BM_anchor_count_alpha_loop", GBS, GIGABYTE),
     ("str_is_numeric", "64 MiB of digits", "BM_str_is_numeric", "byte loop, known length",
      "BM_anchor_is_numeric_loop", GBS, GIGABYTE),
-    ("str_copy", "64 MiB", "BM_str_copy", "strlen+malloc+memcpy", "BM_anchor_copy", GBS,
-     AT_LEAST_08),
-    ("str_concat", "2 x 32 MiB", "BM_str_concat", "2 strlen+malloc+2 memcpy",
-     "BM_anchor_concat", GBS, AT_LEAST_08),
     ("str_extract", "64 MiB run", "BM_str_extract", "memchr+malloc+memcpy of the run",
      "BM_anchor_extract", GBS, ratio(0.5, ">= 0.5x")),
-    ("str_search", "64 MiB random, m=16", "BM_str_search/random_m16", "strstr",
-     "BM_anchor_strstr/random_m16", GBS, AT_LEAST_08),
-    ("str_search", "64 MiB a's, a^63 b", "BM_str_search/periodic_m64", "strstr",
-     "BM_anchor_strstr/periodic_m64", GBS, AT_LEAST_08),
-    ("str_search", "64 MiB a's, a^4095 b", "BM_str_search/periodic_m4096", "strstr",
-     "BM_anchor_strstr/periodic_m4096", GBS, AT_LEAST_08),
-    # Linear time: a pattern 64 times longer must not make the scan much slower.
-    ("str_search", "linear: m=4096 vs m=64", "BM_str_search/periodic_m4096",
-     "itself at m=64", "BM_str_search/periodic_m64", GBS, ratio(0.5, ">= 0.5x")),
+]
+COPY_SIZES = (("4096", "4 KiB"), ("65536", "64 KiB"), ("1048576", "1 MiB"), ("67108864", "64 MiB"))
+AT_LEAST_095 = ratio(0.95, ">= 0.95x")
+PAIRS += [
+    row
+    for arg, size in COPY_SIZES
+    for row in (
+        ("str_copy", size, "BM_str_copy/" + arg, "strdup", "BM_anchor_strdup/" + arg, GBS,
+         AT_LEAST_095),
+        ("str_copy", size, "BM_str_copy/" + arg, "strlen+malloc+memcpy", "BM_anchor_copy/" + arg,
+         GBS, AT_LEAST_095),
+        ("str_concat", "2 halves of " + size, "BM_str_concat/" + arg, "2 strlen+malloc+2 memcpy",
+         "BM_anchor_concat/" + arg, GBS, AT_LEAST_095),
+    )
+]
+# Search: random text over k letters, patterns of m letters absent or planted
+# near the end, against strstr (the target), memmem and a plain two-way.
+AT_LEAST_09 = ratio(0.9, ">= 0.9x")
+SEARCH_CASES = [("r%d_m%d_%s" % (k, m, where), "64 MiB, %d letters, m=%d, %s" % (k, m, where))
+                for k in (4, 26) for m in (4, 16, 64, 1024) for where in ("absent", "present")]
+PAIRS += [("str_search", case, "BM_str_search/" + key, "strstr", "BM_anchor_strstr/" + key, GBS,
+           AT_LEAST_09) for key, case in SEARCH_CASES]
+PAIRS += [
+    ("str_search", case, "BM_str_search/" + key, anchor, bench + key, GBS, AT_LEAST_09)
+    for key, case in SEARCH_CASES if key.endswith("absent")
+    for anchor, bench in (("memmem", "BM_anchor_memmem/"), ("two-way", "BM_anchor_two_way/"))
+]
+# Linear time: the periodic families at m = 8192 against themselves at m = 64
+# (time per byte within 2x), and against memmem.
+FAMILIES = (("abc", "(ab)^n vs (ab)^(m/2) c"), ("aab", "a^n vs a^(m-1) b"),
+            ("abb", "(ab)^n vs (ab)^(m/4) b (ab)^(m/4)"))
+PAIRS += [
+    row
+    for stem, text in FAMILIES
+    for row in (
+        ("str_search", "linear: %s, m=8192 vs m=64" % text, "BM_str_search/%s_m8192" % stem,
+         "itself at m=64", "BM_str_search/%s_m64" % stem, GBS, ratio(0.5, "within 2x")),
+        ("str_search", "%s, m=8192" % text, "BM_str_search/%s_m8192" % stem, "memmem",
+         "BM_anchor_memmem/%s_m8192" % stem, GBS, AT_LEAST_09),
+    )
+]
+PAIRS += [
     # file
     ("file_to_string_1", "256 MiB cached", "BM_file_to_string_1", "fstat+read",
      "BM_anchor_read", GBS, AT_LEAST_08),
@@ -122,10 +151,39 @@ PAIRS += [
      "BM_anchor_read", GBS, AT_LEAST_08),
     ("file_to_string_3", "256 MiB cached", "BM_file_to_string_3", "fstat+read",
      "BM_anchor_read", GBS, AT_LEAST_08),
+    ("file_to_string_2", "256 MiB cached", "BM_file_to_string_2", "GLib g_file_get_contents",
+     "BM_anchor_glib", GBS, AT_LEAST_08),
     ("file_length", "256 MiB cached", "BM_file_length", "fstat+read", "BM_anchor_read", GBS,
      AT_LEAST_08),
     ("file_count_line", "256 MiB cached", "BM_file_count_line", "read+memchr (wc -l)",
-     "BM_anchor_read_memchr_lines", GBS, AT_LEAST_08),
+     "BM_anchor_read_memchr_lines", GBS, ratio(1.5, ">= 1.5x")),
+    # In-process, against the limit of counting: read() in 128 KiB blocks and
+    # an AVX2 compare/movemask/popcount count of each.
+    ("file_count_line", "1 GiB, 40-byte lines", "BM_file_count_line/lines40",
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines40", GBS,
+     ratio(0.9, ">= 0.9x")),
+    ("file_count_line", "1 GiB, 4 KiB lines", "BM_file_count_line/lines4k",
+     "read 128 KiB + AVX2 count", "BM_anchor_read_avx2_count/lines4k", GBS,
+     ratio(0.9, ">= 0.9x")),
+    ("file_count_occurrence", "1 GiB, 40-byte lines", "BM_file_count_occurrence/lines40",
+     "file_count_line", "BM_file_count_line/lines40", GBS, ratio(1 / 1.3, "within 1.3x")),
+    ("file_count_occurrence", "1 GiB, 4 KiB lines", "BM_file_count_occurrence/lines4k",
+     "file_count_line", "BM_file_count_line/lines4k", GBS, ratio(1 / 1.3, "within 1.3x")),
+    # Calls per second, against the open, fstat and close it cannot do without.
+    ("file_length", "1 GiB, size not whole pages", "BM_file_length/lines4k", "open+fstat+close",
+     "BM_anchor_open_fstat", MCALLS, ratio(0.9, ">= 0.9x")),
+    ("file_length", "1 GiB, whole pages", "BM_file_length/lines40", "open+fstat+close",
+     "BM_anchor_open_fstat", MCALLS, ratio(0.5, "within 2x")),
+    ("file_to_string_2", "1 GiB through a pipe", "BM_file_to_string_2/pipe",
+     "GLib g_file_get_contents", "BM_anchor_glib/pipe", GBS, ratio(1.0, ">= 1.0x")),
+    ("file_to_string_3", "1 GiB through a pipe", "BM_file_to_string_3/pipe",
+     "GLib g_file_get_contents", "BM_anchor_glib/pipe", GBS, ratio(1.0, ">= 1.0x")),
+]
+PAIRS += [
+    ("file_to_string_%d" % r, "%s file" % size, "BM_file_to_string_%d/%s" % (r, size),
+     "GLib g_file_get_contents", "BM_anchor_glib/%s" % size, GBS,
+     AT_LEAST_08 if r == 1 else ratio(1.0, ">= 1.0x"))
+    for size in ("1KiB", "8KiB") for r in (1, 2, 3)
 ]
 
 # C++ layer: each call of <basekit/basekit.hpp> beside the C call it stands

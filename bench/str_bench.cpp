@@ -1,10 +1,14 @@
 // Texts: measuring, counting, copying, concatenating, extracting and
 // searching 64 MiB texts against the libc primitives and plain loops.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 
+#include "basekit/internal/search.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 #include "bench_support.h"
@@ -161,6 +165,25 @@ BENCHMARK(BM_anchor_is_numeric_loop);
 
 // ---- copying ------------------------------------------------------------------
 
+// The copies and concatenations run from 4 KiB (the block comes from the
+// heap) to 64 MiB (a fresh mapping, whose first touch of each page faults).
+constexpr int64_t kCopySizes[] = {4 << 10, 64 << 10, 1 << 20, 64 << 20};
+
+void CopyArgs(benchmark::internal::Benchmark* b) {
+  for (const int64_t n : kCopySizes) b->Arg(n);
+}
+
+// The first `full` (scaled) letters, terminated; one text per size.
+const std::string& Prefix(int64_t full) {
+  static std::string texts[std::size(kCopySizes)];
+  for (std::size_t k = 0; k < std::size(kCopySizes); ++k) {
+    if (kCopySizes[k] != full) continue;
+    if (texts[k].empty()) texts[k] = Letters().substr(0, bkbench::Scaled(full));
+    return texts[k];
+  }
+  std::abort();
+}
+
 // What a copy must do at least: measure, obtain the block, copy.
 char* CopyAnchor(const char* s) {
   const size_t n = std::strlen(s);
@@ -170,7 +193,7 @@ char* CopyAnchor(const char* s) {
 }
 
 void BM_str_copy(benchmark::State& state) {
-  const std::string& s = Letters();
+  const std::string& s = Prefix(state.range(0));
   for (auto _ : state) {
     char* r = str_copy(s.c_str());
     benchmark::DoNotOptimize(r);
@@ -179,10 +202,10 @@ void BM_str_copy(benchmark::State& state) {
   }
   SetBytes(state, s.size());
 }
-BENCHMARK(BM_str_copy);
+BENCHMARK(BM_str_copy)->Apply(CopyArgs);
 
 void BM_anchor_copy(benchmark::State& state) {
-  const std::string& s = Letters();
+  const std::string& s = Prefix(state.range(0));
   for (auto _ : state) {
     char* r = CopyAnchor(s.c_str());
     benchmark::DoNotOptimize(r);
@@ -190,22 +213,29 @@ void BM_anchor_copy(benchmark::State& state) {
   }
   SetBytes(state, s.size());
 }
-BENCHMARK(BM_anchor_copy);
+BENCHMARK(BM_anchor_copy)->Apply(CopyArgs);
 
-// Two halves of the letters, each terminated.
+void BM_anchor_strdup(benchmark::State& state) {
+  const std::string& s = Prefix(state.range(0));
+  for (auto _ : state) {
+    char* r = strdup(s.c_str());
+    benchmark::DoNotOptimize(r);
+    std::free(r);
+  }
+  SetBytes(state, s.size());
+}
+BENCHMARK(BM_anchor_strdup)->Apply(CopyArgs);
+
+// Two halves of a prefix, each terminated.
 struct Halves {
   std::string a, b;
 };
-const Halves& Parts() {
-  static const Halves h = [] {
-    const std::string& s = Letters();
-    return Halves{s.substr(0, s.size() / 2), s.substr(s.size() / 2)};
-  }();
-  return h;
+Halves Split(const std::string& s) {
+  return Halves{s.substr(0, s.size() / 2), s.substr(s.size() / 2)};
 }
 
 void BM_str_concat(benchmark::State& state) {
-  Halves h = Parts();  // str_concat takes writable texts
+  Halves h = Split(Prefix(state.range(0)));  // str_concat takes writable texts
   for (auto _ : state) {
     char* r = str_concat(h.a.data(), h.b.data());
     benchmark::DoNotOptimize(r);
@@ -214,10 +244,10 @@ void BM_str_concat(benchmark::State& state) {
   }
   SetBytes(state, h.a.size() + h.b.size());
 }
-BENCHMARK(BM_str_concat);
+BENCHMARK(BM_str_concat)->Apply(CopyArgs);
 
 void BM_anchor_concat(benchmark::State& state) {
-  const Halves& h = Parts();
+  const Halves h = Split(Prefix(state.range(0)));
   for (auto _ : state) {
     const size_t n1 = std::strlen(h.a.c_str()), n2 = std::strlen(h.b.c_str());
     auto* r = static_cast<char*>(std::malloc(n1 + n2 + 1));
@@ -229,7 +259,7 @@ void BM_anchor_concat(benchmark::State& state) {
   }
   SetBytes(state, h.a.size() + h.b.size());
 }
-BENCHMARK(BM_anchor_concat);
+BENCHMARK(BM_anchor_concat)->Apply(CopyArgs);
 
 // A run of letters between '[' and ']', after a short lead-in.
 const std::string& Bracketed() {
@@ -266,61 +296,194 @@ void BM_anchor_extract(benchmark::State& state) {
 BENCHMARK(BM_anchor_extract);
 
 // ---- searching ------------------------------------------------------------------
+//
+// Every searcher is timed on the same terminated text and pattern, measuring
+// both as str_search must: strstr, memmem (given the lengths strlen finds)
+// and a plain two-way search, linear in every case, as the reference.
+
+using SearchFn = bool (*)(const char* s, const char* p);
+
+bool BySearch(const char* s, const char* p) { return str_search(s, p) != 0; }
+bool ByStrstr(const char* s, const char* p) { return std::strstr(s, p) != nullptr; }
+bool ByMemmem(const char* s, const char* p) {
+  return memmem(s, std::strlen(s), p, std::strlen(p)) != nullptr;
+}
+bool ByTwoWay(const char* s, const char* p) {
+  const auto* t = reinterpret_cast<const unsigned char*>(s);
+  const auto* q = reinterpret_cast<const unsigned char*>(p);
+  return basekit::search::two_way(t, std::strlen(s), q, std::strlen(p));
+}
 
 struct SearchCase {
-  std::string text, pattern;
+  std::string* text;  // shared between cases; a planted pattern is undone
+  std::string pattern;
+  uint64_t plant_at;  // where the pattern is written for the run, or npos
+  bool want;
 };
 
-// random_m16: letters and an absent pattern of 16 letters, so that the whole
-// text is read. periodic_m<m>: a text of a's and a^(m-1)b, the input on
-// which a scan that restarts after a broken partial match takes n*m steps.
-const SearchCase& Search(const std::string& which) {
-  static SearchCase random_case, periodic64, periodic4096;
-  if (which == "random_m16") {
-    if (random_case.text.empty()) {
-      random_case.text = Letters();
-      for (uint64_t seed = 7;; ++seed) {
-        random_case.pattern = RandomText(16, kLower, seed);
-        if (std::strstr(random_case.text.c_str(), random_case.pattern.c_str()) == nullptr) break;
-      }
-    }
-    return random_case;
+// Random text over the first k letters, one per alphabet.
+std::string& RandomLetters(int k) {
+  static std::string texts[27];
+  if (texts[k].empty()) {
+    const std::string alphabet(kLower, k);
+    texts[k] = RandomText(bkbench::Scaled(kText), alphabet.c_str(), 40 + k);
   }
-  SearchCase& c = which == "periodic_m64" ? periodic64 : periodic4096;
-  if (c.text.empty()) {
+  return texts[k];
+}
+
+// random: a pattern of m letters of the text's alphabet that the text does
+// not hold (for m = 4, whose every pattern occurs, with a '#' as its second
+// character), absent, or planted 1 KiB before the end of the text.
+SearchCase RandomCase(int k, uint64_t m, bool present) {
+  std::string& text = RandomLetters(k);
+  if (m > text.size() / 2) m = text.size() / 2;
+  const std::string alphabet(kLower, k);
+  std::string p;
+  for (uint64_t seed = 1;; ++seed) {
+    p = RandomText(m, alphabet.c_str(), 1000 * m + seed);
+    if (m <= 4 && m > 1) p[1] = '#';
+    if (memmem(text.data(), text.size(), p.data(), p.size()) == nullptr) break;
+  }
+  const uint64_t at = text.size() - m - std::min<uint64_t>(1024, text.size() - m);
+  return SearchCase{&text, p, present ? at : std::string::npos, present};
+}
+
+// The linearity families, on texts of one period repeated: (ab)^n against
+// (ab)^(m/2) c and a^n against a^(m-1) b (the last character breaks every
+// partial match), which the filter dismisses by their rare character, and
+// (ab)^n against (ab)^(m/4) b (ab)^(m/4), on which every other position is a
+// candidate that fails half way, so that the filter's budget runs out and
+// two-way takes over.
+std::string& Periodic(const char* unit) {
+  static std::string ab, a;
+  std::string& t = unit[1] ? ab : a;
+  if (t.empty()) {
     const uint64_t n = bkbench::Scaled(kText);
-    uint64_t m = which == "periodic_m64" ? 64 : 4096;
-    if (m > n / 2) m = n / 2;
-    c.text.assign(n, 'a');
-    c.pattern.assign(m - 1, 'a');
-    c.pattern += 'b';
+    t.reserve(n);
+    while (t.size() < n) t += unit;
+    t.resize(n);
   }
-  return c;
+  return t;
 }
 
-void BM_str_search(benchmark::State& state, const char* which) {
-  const SearchCase& c = Search(which);
-  for (auto _ : state) {
-    uint64_t r = str_search(c.text.c_str(), c.pattern.c_str());
-    benchmark::DoNotOptimize(r);
-    if (r != 0) return state.SkipWithError("str_search found an absent pattern");
+SearchCase FamilyCase(char family, uint64_t m) {
+  std::string& text = Periodic(family == 'a' ? "a" : "ab");
+  if (m > text.size() / 4) m = text.size() / 4 & ~uint64_t{1};
+  std::string p;
+  if (family == 'b') {
+    for (uint64_t i = 0; i < m / 2; ++i) p += "ab";
+    p += 'c';
+  } else if (family == 'a') {
+    p.assign(m - 1, 'a');
+    p += 'b';
+  } else {
+    for (uint64_t i = 0; i < m / 4; ++i) p += "ab";
+    p += 'b' + p;
   }
-  SetBytes(state, c.text.size());
+  return SearchCase{&text, p, std::string::npos, false};
 }
-BENCHMARK_CAPTURE(BM_str_search, random_m16, "random_m16");
-BENCHMARK_CAPTURE(BM_str_search, periodic_m64, "periodic_m64");
-BENCHMARK_CAPTURE(BM_str_search, periodic_m4096, "periodic_m4096");
 
-void BM_anchor_strstr(benchmark::State& state, const char* which) {
-  const SearchCase& c = Search(which);
-  for (auto _ : state) {
-    const char* r = std::strstr(c.text.c_str(), c.pattern.c_str());
-    benchmark::DoNotOptimize(r);
+void RunSearch(benchmark::State& state, const SearchCase& c, SearchFn fn) {
+  std::string& text = *c.text;
+  std::string saved;
+  if (c.plant_at != std::string::npos) {
+    saved = text.substr(c.plant_at, c.pattern.size());
+    text.replace(c.plant_at, c.pattern.size(), c.pattern);
   }
-  SetBytes(state, c.text.size());
+  for (auto _ : state) {
+    bool r = fn(text.c_str(), c.pattern.c_str());
+    benchmark::DoNotOptimize(r);
+    if (r != c.want) {
+      state.SkipWithError("wrong answer");
+      break;
+    }
+  }
+  if (c.plant_at != std::string::npos) text.replace(c.plant_at, saved.size(), saved);
+  SetBytes(state, c.plant_at != std::string::npos ? c.plant_at + c.pattern.size() : text.size());
 }
-BENCHMARK_CAPTURE(BM_anchor_strstr, random_m16, "random_m16");
-BENCHMARK_CAPTURE(BM_anchor_strstr, periodic_m64, "periodic_m64");
-BENCHMARK_CAPTURE(BM_anchor_strstr, periodic_m4096, "periodic_m4096");
+
+const struct {
+  const char* name;
+  SearchFn fn;
+} kSearchers[] = {
+    {"BM_str_search", BySearch},
+    {"BM_anchor_strstr", ByStrstr},
+    {"BM_anchor_memmem", ByMemmem},
+    {"BM_anchor_two_way", ByTwoWay},
+};
+
+// Each case is made once, on its first run, and kept by its name.
+const SearchCase& Case(const std::string& key, SearchCase (*make)(int, uint64_t, bool), int k,
+                       uint64_t m, bool present) {
+  static std::map<std::string, SearchCase> cases;
+  auto it = cases.find(key);
+  if (it == cases.end()) it = cases.emplace(key, make(k, m, present)).first;
+  return it->second;
+}
+
+SearchCase MakeFamily(int family, uint64_t m, bool) {
+  return FamilyCase(static_cast<char>(family), m);
+}
+
+// Registered by hand: one name per searcher and case, r<k>_m<m>_<absent|present>
+// and <family>_m<m>.
+const int kRegistered = [] {
+  for (const auto& who : kSearchers) {
+    for (const int k : {4, 26})
+      for (const uint64_t m : {4, 16, 64, 1024})
+        for (const bool present : {false, true}) {
+          std::string key = "r";  // appended, not "r" + ..., which gcc 12 warns about
+          key += std::to_string(k) + "_m" + std::to_string(m) + (present ? "_present" : "_absent");
+          benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
+                                       [=, fn = who.fn](benchmark::State& st) {
+                                         RunSearch(st, Case(key, RandomCase, k, m, present), fn);
+                                       });
+        }
+    // strstr is quadratic on the families (seconds per run at m = 4096): it
+    // runs at the smallest m only.
+    const bool quadratic = who.fn == ByStrstr;
+    for (const char family : {'b', 'a', 'm'})
+      for (const uint64_t m : {64, 512, 4096, 8192}) {
+        if (quadratic && m != 64) continue;
+        const char* stem = family == 'b' ? "abc" : family == 'a' ? "aab" : "abb";
+        const std::string key = std::string(stem) + "_m" + std::to_string(m);
+        benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
+                                     [=, fn = who.fn](benchmark::State& st) {
+                                       RunSearch(st, Case(key, MakeFamily, family, m, false), fn);
+                                     });
+      }
+  }
+  return 0;
+}();
+
+// Scaling: the time per byte of a search through 1 KiB to 1 GiB of random
+// letters for an absent pattern of 16, the prefixes of one text cut by a
+// terminator written for the run.
+void BM_str_search_scale(benchmark::State& state) {
+  static std::string text;
+  static std::string pattern;
+  const uint64_t full = bkbench::Scaled(uint64_t{1} << 30, 1 << 10);
+  if (text.empty()) {
+    text = RandomText(full, kLower, 77);
+    for (uint64_t seed = 1;; ++seed) {
+      pattern = RandomText(16, kLower, seed);
+      if (memmem(text.data(), text.size(), pattern.data(), pattern.size()) == nullptr) break;
+    }
+  }
+  const uint64_t n = std::min<uint64_t>(bkbench::ScaleBytes(state), text.size());
+  const char saved = text[n];
+  text[n] = '\0';
+  for (auto _ : state) {
+    uint64_t r = str_search(text.c_str(), pattern.c_str());
+    benchmark::DoNotOptimize(r);
+    if (r != 0) {
+      state.SkipWithError("found an absent pattern");
+      break;
+    }
+  }
+  text[n] = saved;
+  SetBytes(state, n);
+}
+BKBENCH_SCALE(BM_str_search_scale);
 
 }  // namespace

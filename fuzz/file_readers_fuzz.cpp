@@ -2,10 +2,10 @@
 // bytes exactly (and their terminator or count), file_length, file_count_line
 // and file_count_occurrence agree with a plain count, and file_create's
 // record holds the path, the content and the length. The contents are read
-// from a regular file and, for the readers that open a file once, from a
-// pipe fed by a second thread, whose size fstat does not tell, so the
-// buffers grow as they read. A missing file gives the results and the exact
-// lines of its failure.
+// from a regular file and from a pipe fed by a second thread, whose size
+// fstat does not tell and which can be read only once, so the buffers grow
+// as they read. A missing file, and a directory (whose reads fail), give the
+// results and the exact lines of their failures.
 //
 // Input: a selector, a repeat count, a character to count, then the content
 // (repeated, so that the buffers must grow past their first block).
@@ -118,6 +118,17 @@ void check_pipe(const std::string& content, char c, uint64_t lines, uint64_t occ
     deallocate_1D_c(s2);
   });
   through_pipe(content, [&](const char* p) {
+    char* s1 = file_to_string_1(p);
+    expect_bytes("file_to_string_1, pipe", s1, content, true);
+    deallocate_1D_c(s1);
+  });
+  through_pipe(content, [&](const char* p) {
+    t_file* r = file_create(p);
+    BKFUZZ_CHECK(r != nullptr && r->l == content.size(), "file_create, pipe");
+    expect_bytes("file_create content, pipe", r->s, content, true);
+    file_destroy(r);
+  });
+  through_pipe(content, [&](const char* p) {
     uint64_t l = 12345;
     char* s3 = file_to_string_3(p, &l);
     BKFUZZ_CHECK(l == content.size(), "file_to_string_3 count, pipe");
@@ -159,6 +170,27 @@ void check_missing(char c) {
   expect_log("file_create of a missing file", mark, open_line + s2_line);
 }
 
+// A directory opens for reading, and its first read fails.
+void check_directory(char c) {
+  const char* d = bkfuzz::ScratchDir().c_str();
+  const auto line = [](const char* fmt) { return errline(fmt, EISDIR); };
+  long mark = bkfuzz::LogMark();
+  BKFUZZ_CHECK(file_count_line(d) == 0 && file_length(d) == 0, "counts of a directory");
+  expect_log("counts of a directory", mark,
+             line("file::file_count_line -> %s\n") + line("file::file_length -> %s\n"));
+  mark = bkfuzz::LogMark();
+  BKFUZZ_CHECK(file_count_occurrence(d, c) == 0, "file_count_occurrence of a directory");
+  BKFUZZ_CHECK(file_to_string_1(d) == nullptr, "file_to_string_1 of a directory");
+  BKFUZZ_CHECK(file_to_string_2(d) == nullptr, "file_to_string_2 of a directory");
+  uint64_t l = 99;
+  BKFUZZ_CHECK(file_to_string_3(d, &l) == nullptr && l == 0, "file_to_string_3 of a directory");
+  BKFUZZ_CHECK(file_create(d) == nullptr, "file_create of a directory");
+  expect_log("readers of a directory", mark,
+             line("file::file_to_string_2 -> %s\n") + line("file::file_to_string_1 -> %s\n") +
+                 line("file::file_to_string_2 -> %s\n") + line("file::file_to_string_3 -> %s\n") +
+                 line("file::file_to_string_2 -> %s\n"));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -187,5 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_regular(content, c, lines, occurrences);
   if (sel & 1) check_pipe(content, c, lines, occurrences);
   if (sel & 2) check_missing(c);
+  if (sel & 8) check_directory(c);
   return 0;
 }

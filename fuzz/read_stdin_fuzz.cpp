@@ -1,8 +1,9 @@
 // read_stdin on fuzzed input and capacities, against a model of a line read
 // from a stream with a buffer of known size: the result, the count, every
 // byte of the caller's buffer (which holds exactly the room the read may
-// use), and what the next call reads after the rest of the stream's buffer
-// was discarded. Capacities include 0, 1, and values past INT_MAX.
+// use), and what the next call reads after the rest of a cut line and then
+// the rest of the stream's buffer were discarded. Capacities include 0, 1,
+// and values past INT_MAX.
 //
 // Input: the stream buffer's size, then per call a capacity code (a zero
 // ends the calls), then the bytes standard input holds.
@@ -48,6 +49,14 @@ class Model {
       if (c == '\n') break;
     }
     return !out->empty();
+  }
+
+  // Drops the rest of a line that `line` cut short, up to and including its
+  // newline.
+  void drop_line() {
+    int c;
+    while ((c = get()) != EOF && c != '\n') {
+    }
   }
 
   // Discards what the buffer still holds.
@@ -136,6 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       want_result = 0;
     } else {
       want_result = 1;
+      if (!line.empty() && line.size() + 1 == (cap > INT_MAX ? INT_MAX : cap) &&
+          line.back() != '\n')
+        model.drop_line();
       std::memcpy(want.data(), line.data(), line.size());
       want[line.size()] = '\0';
       want_length = std::strlen(want.data());

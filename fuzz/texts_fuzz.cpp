@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "../tests/support/text_reference.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 #include "fuzz_support.h"
@@ -38,16 +39,6 @@ class Text {
   std::size_t n_;
 };
 
-bool brute_search(const std::string& s, const std::string& pattern) {
-  if (pattern.empty() || pattern.size() > s.size()) return false;
-  for (std::size_t i = 0; i + pattern.size() <= s.size(); ++i) {
-    std::size_t j = 0;
-    while (j < pattern.size() && s[i + j] == pattern[j]) ++j;
-    if (j == pattern.size()) return true;
-  }
-  return false;
-}
-
 // The extraction walk: collecting turns on at the first start; while
 // collecting, an end stops and a further start is skipped.
 std::string walk_extract(const std::string& s, char start, char end) {
@@ -62,9 +53,6 @@ std::string walk_extract(const std::string& s, char start, char end) {
   }
   return out;
 }
-
-bool letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 void expect_text(const char* what, const char* got, const std::string& want) {
   BKFUZZ_CHECK(got != nullptr, what);
@@ -96,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bool all_alpha = true, all_num = true;
   for (unsigned char ch : s) {
     occ += static_cast<char>(ch) == c;
-    alpha += letter(ch);
-    num += digit(ch);
-    all_alpha = all_alpha && letter(ch);
-    all_num = all_num && digit(ch);
-    BKFUZZ_CHECK(is_alpha(static_cast<char>(ch)) == letter(ch), "is_alpha");
-    BKFUZZ_CHECK(is_numeric(static_cast<char>(ch)) == digit(ch), "is_numeric");
+    alpha += bkref::IsLetter(ch);
+    num += bkref::IsDigit(ch);
+    all_alpha = all_alpha && bkref::IsLetter(ch);
+    all_num = all_num && bkref::IsDigit(ch);
+    BKFUZZ_CHECK(is_alpha(static_cast<char>(ch)) == bkref::IsLetter(ch), "is_alpha");
+    BKFUZZ_CHECK(is_numeric(static_cast<char>(ch)) == bkref::IsDigit(ch), "is_numeric");
   }
   BKFUZZ_CHECK(str_count_occurrence(text.get(), c) == (c == '\0' ? 0 : occ),
                "str_count_occurrence");
@@ -113,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                "is_in_list");
 
   // Search.
-  BKFUZZ_CHECK(str_search(text.get(), pattern.get()) == brute_search(s, p),
+  BKFUZZ_CHECK(str_search(text.get(), pattern.get()) == bkref::Search(s, p),
                "str_search(\"" + s + "\", \"" + p + "\")");
 
   // Extraction.

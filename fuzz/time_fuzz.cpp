@@ -1,7 +1,9 @@
 // Durations on fuzzed doubles (every bit pattern: NaNs, infinities,
-// subnormals, huge values). For |x| < 2^53, time_format gives whole fields in
-// their ranges, equal to the exact integer division of floor(x), and
-// time_second gives floor(x) back; beyond that nothing may crash. The box of
+// subnormals, huge values). For every finite x, time_format gives whole
+// fields in their ranges, never -0; for |x| < 2^53 they equal the exact
+// integer division of floor(x) and time_second gives floor(x) back, beyond
+// they sum back to x within a double's precision. NaN gives six NaNs, an
+// infinity that infinity as the years and zeros. The box of
 // time_display holds printf's bytes for the fields; time_add and time_sub
 // agree with the sum and the difference (never negative); an incomplete
 // operand gives time_second's line and null.
@@ -48,23 +50,38 @@ void split(int64_t x, int64_t out[6]) {
 
 void check_format(double x, t_time* t) {
   time_format(x, t);
-  if (!(std::fabs(x) < 9007199254740992.0)) {
-    (void)time_second(t);  // no check beyond running
+  const double got[] = {*t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec};
+  char at[128];
+  std::snprintf(at, sizeof at, "x = %.17g (%a): ", x, x);
+  if (std::isnan(x)) {
+    for (double v : got) BKFUZZ_CHECK(std::isnan(v), at + fields(t));
     return;
   }
+  if (std::isinf(x)) {
+    BKFUZZ_CHECK(got[0] == x, at + fields(t));
+    for (int i = 1; i < 6; ++i) BKFUZZ_CHECK(got[i] == 0, at + fields(t));
+    return;
+  }
+  for (double v : got) {
+    BKFUZZ_CHECK(std::floor(v) == v, at + fields(t));
+    BKFUZZ_CHECK(v != 0 || !std::signbit(v), "a -0 field: " + (at + fields(t)));
+  }
+  BKFUZZ_CHECK(got[1] >= 0 && got[2] >= 0 && got[3] >= 0 && got[4] >= 0 && got[5] >= 0,
+               "negative field: " + (at + fields(t)));
+  BKFUZZ_CHECK(*t->mon <= 12 && *t->day <= 29 && *t->hou <= 23 && *t->min <= 59 && *t->sec <= 59,
+               "field out of range: " + (at + fields(t)));
+  BKFUZZ_CHECK(*t->mon < 12 || *t->day <= 4, "month 12 past day 4: " + (at + fields(t)));
   const double fx = std::floor(x);
+  if (!(std::fabs(x) < 9007199254740992.0)) {
+    // Beyond 2^53 the fields sum back to x within a double's precision.
+    const double back = time_second(t);
+    BKFUZZ_CHECK(std::fabs(back - fx) <= std::fabs(fx) * 0x1p-51, "sum: " + (at + fields(t)));
+    return;
+  }
   int64_t want[6];
   split(static_cast<int64_t>(fx), want);
-  const double got[] = {*t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec};
   for (int i = 0; i < 6; ++i)
-    if (got[i] != static_cast<double>(want[i])) {
-      char buf[128];
-      std::snprintf(buf, sizeof buf, "x = %.17g (%a): ", x, x);
-      bkfuzz::Fail(__FILE__, __LINE__, "time_format", buf + fields(t));
-    }
-  BKFUZZ_CHECK(*t->mon <= 12 && *t->day <= 29 && *t->hou <= 23 && *t->min <= 59 && *t->sec <= 59,
-               "field out of range: " + fields(t));
-  BKFUZZ_CHECK(*t->mon < 12 || *t->day <= 4, "month 12 past day 4: " + fields(t));
+    BKFUZZ_CHECK(got[i] == static_cast<double>(want[i]), "time_format " + (at + fields(t)));
   BKFUZZ_CHECK(time_second(t) == fx, "time_second(time_format(x)) != floor(x): " + fields(t));
 }
 

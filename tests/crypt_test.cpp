@@ -3,8 +3,12 @@
 // arithmetic, and the diagnostic chains under failed allocations.
 #include "basekit/crypt.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -114,6 +118,29 @@ TEST_F(CryptTest, CreateZeroesAndRandomDrawsOnePerCell) {
   EXPECT_EQ(Take(), Line("crypt::bit_destroy -> %s\n", kPresetErrno));
 }
 
+// Arrays large enough for the huge-page hint (4 MiB and more) are made like
+// any other, and errno is left as it was.
+TEST_F(CryptTest, LargeArraysKeepErrno) {
+  const uint64_t n = uint64_t{3} << 20;  // 6 MiB of cells
+  errno = EDOM;
+  t_bit* z = bit_create(n);
+  EXPECT_EQ(errno, EDOM);
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z[0] + z[n / 2] + z[n - 1], 0);
+  t_bit* r = bit_create_random(n);
+  EXPECT_EQ(errno, EDOM);
+  ASSERT_NE(r, nullptr);
+  t_bit* s = bit_add(z, n, r, n);
+  EXPECT_EQ(errno, EDOM);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::memcmp(s, r, n * sizeof(t_bit)), 0);
+  bit_destroy(s);
+  bit_destroy(r);
+  bit_destroy(z);
+  EXPECT_EQ(errno, EDOM);
+  EXPECT_EQ(Take(), "");
+}
+
 TEST_F(CryptTest, CountsWhoseSizeDoesNotFitAreRefused) {
   const uint64_t counts[] = {UINT64_MAX, uint64_t{1} << 63, UINT64_MAX / 2 + 1,
                              uint64_t{PTRDIFF_MAX} / 2 + 1};
@@ -184,6 +211,25 @@ TEST_F(CryptTest, DisplayPrintsCellZeroFirstAfterANewline) {
   PresetErrno();
   EXPECT_EQ(bktest::CaptureStdout([] { bit_display(nullptr, 3); }), "");
   EXPECT_EQ(Take(), Line("crypt::bit_display -> %s\n", kPresetErrno));
+}
+
+// A listing that cannot be written leaves errno as it was.
+TEST_F(CryptTest, DisplayThatCannotBeWrittenKeepsErrno) {
+  const uint64_t n = 100000;  // more than any stream buffer
+  t_bit* p = bit_create(n);
+  ASSERT_NE(p, nullptr);
+  {
+    bktest::FullStdout full;
+    errno = EDOM;
+    bit_display(p, n);
+    EXPECT_EQ(errno, EDOM);
+    const t_binw w = {p, n};
+    binw_display(&w);
+    EXPECT_EQ(errno, EDOM);
+    EXPECT_TRUE(std::ferror(stdout));
+  }
+  bit_destroy(p);
+  EXPECT_EQ(Take(), "");
 }
 
 TEST_F(CryptTest, ZFillCopiesBelowOffsetAndClearsTheRest) {

@@ -785,41 +785,43 @@ bool Bytes(const char* got, const std::string& want, bool terminated) {
 }
 
 // The growing readers' allocations over a source: their first buffer (a
-// regular file's reported size and one, or a block for a pipe), one for each
-// growth while they read (64 KiB -> 128 KiB -> 256 KiB for a pipe of 150000
-// bytes; 1 byte -> 64 KiB for /proc/version), and, when the buffer ends up
-// larger than its content, a last one that gives back the unused room. Only
-// that last one may fail without failing the read.
-long Growths(const Source& src) {
-  return src.kind == Kind::kPipe ? 2 : src.kind == Kind::kProc ? 1 : 0;
-}
-bool Trimmed(const Source& src) { return src.kind != Kind::kFile; }
+// regular file's reported size and one, or a block when the size tells
+// nothing: a pipe, /proc/version, an empty file), one for each growth while
+// they read (64 KiB -> 128 KiB -> 256 KiB for a pipe of 150000 bytes), and,
+// when the buffer ends up larger than its content, a last one that gives back
+// the unused room. Only that last one may fail without failing the read.
+long Growths(const Source& src) { return src.kind == Kind::kPipe ? 2 : 0; }
+bool Trimmed(const Source& src) { return src.kind != Kind::kFile || src.n == 0; }
 bool TrimSite(const Source& src, long k) { return Trimmed(src) && k == 2 + Growths(src); }
 long ReadSites(const Source& src) { return 1 + Growths(src) + (Trimmed(src) ? 1 : 0); }
 
 void AddFiles(std::vector<Scenario>& table) {
   const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
   const std::string s2 = L("file::file_to_string_2 -> %s\n");
+  const std::string t1 = L("file::file_to_string_1 -> %s\n");
   const Source sources[] = {{Kind::kFile, 3},
                             {Kind::kFile, 0},
                             {Kind::kFile, 150000},
                             {Kind::kPipe, 150000},
                             {Kind::kProc}};
   for (const Source& src : sources) {
-    if (src.kind == Kind::kFile) {
-      // One buffer of the counted length and a terminator.
-      table.push_back({"file_to_string_1(" + src.name() + ")", 1,
-                       [src](SweepRun& r) {
-                         WithSource(src, [&](const char* p) {
-                           char* s = nullptr;
-                           r.call([&] { s = file_to_string_1(p); });
-                           r.check(r.failed() ? s == nullptr : Bytes(s, src.content(), true),
-                                   "content");
-                           if (s != nullptr) deallocate_1D_c(s);
-                         });
-                       },
-                       [a1](long, bool) { return a1; }});
-    }
+    // A regular file: one buffer of the counted length and a terminator. Any
+    // other source (and an empty file) is read once into a first buffer that
+    // grows as file_to_string_3's does.
+    table.push_back({"file_to_string_1(" + src.name() + ")", ReadSites(src),
+                     [src](SweepRun& r) {
+                       WithSource(src, [&](const char* p) {
+                         char* s = nullptr;
+                         r.call([&] { s = file_to_string_1(p); });
+                         const bool whole = !r.failed() || TrimSite(src, r.fail_at());
+                         r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
+                         if (s != nullptr) deallocate_1D_c(s);
+                       });
+                     },
+                     [a1, t1, src](long k, bool) {
+                       if (TrimSite(src, k)) return std::string();
+                       return k == 1 ? a1 : t1;
+                     }});
     table.push_back({"file_to_string_2(" + src.name() + ")", ReadSites(src),
                      [src](SweepRun& r) {
                        WithSource(src, [&](const char* p) {
@@ -855,19 +857,25 @@ void AddFiles(std::vector<Scenario>& table) {
                        if (k == 1) return a1;
                        return std::string();
                      }});
-    table.push_back({"file_count_occurrence(" + src.name() + ")", ReadSites(src),
-                     [src](SweepRun& r) {
-                       WithSource(src, [&](const char* p) {
-                         uint64_t n = 0;
-                         r.call([&] { n = file_count_occurrence(p, 'c'); });
-                         const std::string text = src.content();
-                         const uint64_t want = static_cast<uint64_t>(std::count(
-                             text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
-                         r.check(n == (r.failed() && !TrimSite(src, r.fail_at()) ? 0 : want),
-                                 "count");
-                       });
-                     },
-                     [s2, src](long k, bool) { return TrimSite(src, k) ? std::string() : s2; }});
+    // The counters' scratch block, taken for a pipe or a file of 4 KiB or
+    // more: without it they read on the stack, with the same results.
+    const long scratch = src.kind == Kind::kPipe || (src.kind == Kind::kFile && src.n >= 4096);
+    table.push_back(
+        {"file_count_occurrence, file_count_line(" + src.name() + ")", 2 * scratch,
+         [src](SweepRun& r) {
+           uint64_t n = 0, lines = 0;
+           r.call([&] {
+             WithSource(src, [&](const char* p) { n = file_count_occurrence(p, 'c'); });
+             WithSource(src, [&](const char* p) { lines = file_count_line(p); });
+           });
+           const std::string text = src.content();
+           const uint64_t want = static_cast<uint64_t>(
+               std::count(text.begin(), std::find(text.begin(), text.end(), '\0'), 'c'));
+           r.check(n == want, "count");
+           r.check(lines == static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')),
+                   "lines");
+         },
+         [](long, bool) { return std::string(); }});
   }
   // The record, the copy of its path, its content.
   table.push_back({"file_create(file of 5 bytes)", 2 + ReadSites({Kind::kFile, 5}),
@@ -987,10 +995,11 @@ void AddNonAllocating(std::vector<Scenario>& table) {
     time_format(1e9, &t);
     time_display(&t);
   }));
-  table.push_back(NoAllocation("file_length, file_count_line", [] {
+  table.push_back(NoAllocation("file_length, file_count_line of a small file", [] {
     bktest::WriteFile("g.txt", Content(200000));
+    bktest::WriteFile("h.txt", Content(3000));
     (void)file_length("g.txt");
-    (void)file_count_line("g.txt");
+    (void)file_count_line("h.txt");
   }));
 }
 

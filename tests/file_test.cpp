@@ -1,9 +1,13 @@
 // Whole-file reading and counting, the file record, and their failure paths.
 #include "basekit/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +17,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "basekit/internal/byte_count.h"
 #include "basekit/ptrop.h"
 #include "bktest.h"
+#include "read_fault.h"
 
 namespace {
 
@@ -29,6 +36,10 @@ const char kClose[] = "file::file_close -> %s\n";
 const char kToString2[] = "file::file_to_string_2 -> %s\n";
 const char kCreate[] = "file::file_create -> %s\n";
 const char kDestroy[] = "file::file_destroy -> %s\n";
+const char kCountLine[] = "file::file_count_line -> %s\n";
+const char kLength[] = "file::file_length -> %s\n";
+const char kToString1[] = "file::file_to_string_1 -> %s\n";
+const char kToString3[] = "file::file_to_string_3 -> %s\n";
 
 // What each reader gives, as bytes; the terminator of the first two is
 // checked at the position that the file's length gives.
@@ -91,6 +102,37 @@ std::string Text(std::size_t n, uint32_t seed) {
   }
   return s;
 }
+
+// A pipe whose read end a path names (/proc/self/fd/N), fed by a thread that
+// writes `bytes` and closes its end: the `cat file |` of a caller.
+class PipeFeeder {
+ public:
+  explicit PipeFeeder(std::string bytes) : bytes_(std::move(bytes)) {
+    if (pipe(fd_) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    path_ = "/proc/self/fd/" + std::to_string(fd_[0]);
+    writer_ = std::thread([this] {
+      for (std::size_t done = 0; done < bytes_.size();) {
+        const ssize_t n = write(fd_[1], bytes_.data() + done, bytes_.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd_[1]);
+    });
+  }
+  ~PipeFeeder() {
+    close(fd_[0]);  // lets a writer whose reader gave up go
+    writer_.join();
+  }
+  PipeFeeder(const PipeFeeder&) = delete;
+  PipeFeeder& operator=(const PipeFeeder&) = delete;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string bytes_;
+  int fd_[2] = {-1, -1};
+  std::string path_;
+  std::thread writer_;
+};
 
 class FileTest : public bktest::LogTest {
  protected:
@@ -165,8 +207,9 @@ TEST_F(FileTest, OccurrencesOfEveryCharacterStopAtTheFirstZero) {
 
 TEST_F(FileTest, LargeFilesReadIdenticallyAcrossBlocks) {
   const std::size_t kB = std::size_t{64} * 1024;
-  for (const std::size_t n : {std::size_t{4095}, std::size_t{4096}, kB - 1, kB, kB + 1, 2 * kB,
-                              3 * kB + 5, std::size_t{5} * 1024 * 1024 + 17}) {
+  for (const std::size_t n : {std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+                              std::size_t{8192}, kB - 1, kB, kB + 1, 2 * kB, 3 * kB + 5, 4 * kB,
+                              4 * kB + 1, 16 * kB, std::size_t{5} * 1024 * 1024 + 17}) {
     SCOPED_TRACE(n);
     ExpectReadsAs(Write("large", Text(n, static_cast<uint32_t>(n))),
                   Text(n, static_cast<uint32_t>(n)));
@@ -185,9 +228,211 @@ TEST_F(FileTest, ProcFilesReadToTheirEnd) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(FileTest, DirectoryOpensButHasNoCharacters) {
+// ---- read errors and descriptors ---------------------------------------------
+
+// The descriptors the process holds.
+int OpenDescriptors() {
+  DIR* d = opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (readdir(d) != nullptr) ++n;
+  closedir(d);
+  return n;
+}
+
+// Each routine that reads a file, the line it writes when a read fails, and
+// a call that says whether it gave its failure result (0, null; *l 0).
+struct Reader {
+  const char* name;
+  const char* line;
+  bool (*fails)(const char* p);
+};
+bool Released(char* s) {
+  if (s == nullptr) return true;
+  deallocate_1D_c(s);
+  return false;
+}
+const Reader kReaders[] = {
+    {"file_count_line", kCountLine, [](const char* p) { return file_count_line(p) == 0; }},
+    {"file_length", kLength, [](const char* p) { return file_length(p) == 0; }},
+    {"file_to_string_1", kToString1, [](const char* p) { return Released(file_to_string_1(p)); }},
+    {"file_to_string_2", kToString2, [](const char* p) { return Released(file_to_string_2(p)); }},
+    {"file_to_string_3", kToString3,
+     [](const char* p) {
+       uint64_t l = 7;
+       return Released(file_to_string_3(p, &l)) && l == 0;
+     }},
+    {"file_count_occurrence", kToString2,
+     [](const char* p) { return file_count_occurrence(p, 'a') == 0; }},
+    {"file_create", kToString2,
+     [](const char* p) {
+       t_file* r = file_create(p);
+       if (r == nullptr) return true;
+       file_destroy(r);
+       return false;
+     }},
+};
+
+TEST_F(FileTest, DirectoryIsAReadError) {
   // fopen accepts a directory for reading; its first read fails.
-  ExpectReadsAs(dir(), "");
+  for (const Reader& r : kReaders) {
+    SCOPED_TRACE(r.name);
+    ClearLog();
+    const int fds = OpenDescriptors();
+    bktest::FaultWindow w;
+    EXPECT_TRUE(r.fails(dir().c_str()));
+    w.stop();
+    EXPECT_EQ(Log(), Line(r.line, EISDIR));
+    EXPECT_EQ(OpenDescriptors(), fds);
+    if (bktest::FaultInjectionAvailable()) {
+      EXPECT_EQ(w.live_blocks(), 0u);
+    }
+  }
+}
+
+// The sources of the read-failure sweeps: a file whose size fstat vouches
+// for, one of a whole number of pages, a /proc file of reported size 0.
+std::vector<std::string> ReadSources(const std::string& dir) {
+  bktest::WriteFile(dir + "/odd", Text(100001, 9));
+  bktest::WriteFile(dir + "/pages", Text(3 * 4096, 10));
+  return {dir + "/odd", dir + "/pages", "/proc/version"};
+}
+
+TEST_F(FileTest, ReadFailuresAreFailures) {
+  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
+  for (const std::string& p : ReadSources(dir())) {
+    for (const Reader& r : kReaders) {
+      SCOPED_TRACE(p + ": " + r.name);
+      // The 1st, 2nd ... read fails until a call makes fewer reads.
+      for (long k = 1;; ++k) {
+        ClearLog();
+        const int fds = OpenDescriptors();
+        bktest::FaultWindow w;
+        long injected = 0;
+        bool failed = false;
+        {
+          bktest::FailRead fail(EIO, k);
+          failed = r.fails(p.c_str());
+          injected = fail.injected();
+        }
+        w.stop();
+        EXPECT_EQ(OpenDescriptors(), fds) << "read " << k;
+        if (bktest::FaultInjectionAvailable()) {
+          EXPECT_EQ(w.live_blocks(), 0u) << "read " << k;
+        }
+        if (injected == 0) {
+          EXPECT_EQ(Log(), "");
+          break;
+        }
+        EXPECT_TRUE(failed) << "read " << k;
+        EXPECT_EQ(Log(), Line(r.line, EIO)) << "read " << k;
+      }
+    }
+  }
+}
+
+TEST_F(FileTest, InterruptedReadsAreRetried) {
+  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
+  for (const std::string& p : ReadSources(dir())) {
+    SCOPED_TRACE(p);
+    const std::string bytes = bktest::ReadFile(p);
+    for (long k = 1; k <= 3; ++k) {
+      bktest::FailRead fail(EINTR, k);
+      errno = 0;
+      ExpectReadsAs(p, bytes);
+      EXPECT_EQ(errno, 0);
+      EXPECT_GT(fail.injected(), 0);
+    }
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(FileTest, DescriptorsAreReleasedOnSuccessAndOnAMissingFile) {
+  const std::string present = Write("present", Text(70000, 4));
+  const std::string missing = Path("missing");
+  for (const Reader& r : kReaders) {
+    SCOPED_TRACE(r.name);
+    for (const std::string& p : {present, missing, std::string("/proc/version")}) {
+      const int fds = OpenDescriptors();
+      (void)r.fails(p.c_str());  // the results are checked elsewhere
+      EXPECT_EQ(OpenDescriptors(), fds) << p;
+    }
+  }
+}
+
+// ---- file_length: what fstat vouches for, and what must be read -------------
+
+TEST_F(FileTest, LengthTrustsTheSizeOnlyWhereTheFileSystemVouchesForIt) {
+  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
+  const struct {
+    const char* name;
+    std::size_t n;
+    std::size_t most_read;  // at most this much is read
+  } cases[] = {
+      {"odd size: fstat alone", 100001, 0},
+      {"one byte", 1, 0},
+      {"exactly one page: read", 4096, 4096},
+      {"whole pages: the last block is read", 256 * 4096, 64 * 1024},
+      {"empty: read", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = Write("len", Text(c.n, 11));
+    bktest::FailRead count(0, 0);
+    EXPECT_EQ(file_length(p.c_str()), c.n);
+    EXPECT_LE(count.bytes(), c.most_read);
+    if (c.most_read == 0 && c.n > 0) {
+      EXPECT_EQ(count.reads(), 0);
+    }
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(FileTest, LengthIsExactOnProcSysAndPipes) {
+  // /proc reports size 0 and /sys one page, whatever they hold.
+  std::vector<std::string> files = {"/proc/version", "/proc/self/cmdline"};
+  for (const char* sys :
+       {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled"})
+    if (access(sys, R_OK) == 0) files.push_back(sys);
+  for (const std::string& p : files) {
+    SCOPED_TRACE(p);
+    const std::string bytes = bktest::ReadFile(p);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(file_length(p.c_str()), bytes.size());
+  }
+  for (const std::size_t n : {std::size_t{0}, std::size_t{4096}, std::size_t{300001}}) {
+    SCOPED_TRACE(n);
+    PipeFeeder pipe(Text(n, 12));
+    EXPECT_EQ(file_length(pipe.path()), n);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+// ---- streams that cannot be read twice ---------------------------------------
+
+TEST_F(FileTest, PipesAreReadOnceByEveryReader) {
+  const std::string bytes = Text(300 * 1024 + 3, 13);
+  const uint64_t n = bytes.size();
+  {
+    PipeFeeder pipe(bytes);
+    EXPECT_EQ(ToString1(pipe.path(), n), bytes);
+  }
+  {
+    PipeFeeder pipe(bytes);
+    t_file* r = file_create(pipe.path());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->l, n);
+    EXPECT_EQ(std::string(r->s, r->l + 1), bytes + '\0');
+    file_destroy(r);
+  }
+  {
+    PipeFeeder pipe(bytes);
+    EXPECT_EQ(ToString2(pipe.path(), n), bytes);
+  }
+  {
+    PipeFeeder pipe(std::string(""));
+    EXPECT_EQ(ToString1(pipe.path(), 0), "");
+  }
   EXPECT_EQ(Log(), "");
 }
 
@@ -303,22 +548,30 @@ TEST_F(FileFifoTest, SinglePassReadersReadToTheEnd) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(FileFifoTest, CountingPassSizesTheFirstReader) {
-  // The content changes between the counting pass and the reading pass.
+TEST_F(FileFifoTest, FirstReaderAndRecordReadAFifoOnce) {
+  // A second pass would wait for a writer that never comes.
   const struct {
     const char* name;
-    std::string counted;
-    std::string read;
-    std::string expected;
+    std::string bytes;
   } cases[] = {
-      {"grew", "abc", "abcdefgh", "abc"},
-      {"grew across blocks", Text(70000, 1), Text(200000, 1), Text(70000, 1)},
-      {"shrank", "abcdef", "xy", std::string("xy\0\0\0\0", 6)},
+      {"short", "abc\n"},
+      {"several pipe buffers", Text(200000, 1)},
+      {"empty", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FifoFeeder feed(fifo_, {c.counted, c.read});
-    EXPECT_EQ(ToString1(fifo_.c_str(), c.counted.size()), c.expected);
+    {
+      FifoFeeder feed(fifo_, {c.bytes});
+      EXPECT_EQ(ToString1(fifo_.c_str(), c.bytes.size()), c.bytes);
+    }
+    {
+      FifoFeeder feed(fifo_, {c.bytes});
+      t_file* r = file_create(fifo_.c_str());
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->l, c.bytes.size());
+      EXPECT_EQ(std::string(r->s, r->l + 1), c.bytes + '\0');
+      file_destroy(r);
+    }
   }
   EXPECT_EQ(Log(), "");
 }
@@ -439,5 +692,299 @@ TEST_F(FileTest, RecordReleaseAndNullArguments) {
   EXPECT_EQ(file_create(nullptr), nullptr);
   EXPECT_EQ(Log(), Line(kDestroy, kPresetErrno) + Line(kCreate, kPresetErrno));
 }
+
+// ---- memory and stack ------------------------------------------------------------
+
+TEST_F(FileTest, CountersNeedOneScratchBlockAtMostAndNoneToSucceed) {
+  BKTEST_REQUIRE_FAULT_INJECTION();
+  const std::string bytes = Text(std::size_t{5} << 20, 14);  // 5 MiB, a whole number of pages
+  const std::string p = Write("big", bytes);
+  const uint64_t lines = static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  const uint64_t xs = CountBeforeZero(bytes, 'x');
+  {
+    bktest::FaultWindow w;
+    EXPECT_EQ(file_count_line(p.c_str()), lines);
+    EXPECT_LE(w.allocations(), 1);
+    EXPECT_EQ(file_count_occurrence(p.c_str(), 'x'), xs);
+    EXPECT_LE(w.allocations(), 2);
+    EXPECT_EQ(file_length(p.c_str()), bytes.size());
+    EXPECT_LE(w.allocations(), 3);
+    EXPECT_LE(w.live_bytes(), 0u);
+  }
+  {
+    // Without memory they read on the stack.
+    bktest::FaultWindow w(1, true);
+    EXPECT_EQ(file_count_line(p.c_str()), lines);
+    EXPECT_EQ(file_count_occurrence(p.c_str(), 'x'), xs);
+    EXPECT_EQ(file_length(p.c_str()), bytes.size());
+    errno = 0;
+    EXPECT_EQ(file_count_line(p.c_str()), lines);
+    EXPECT_EQ(errno, 0);  // the refused scratch block leaves no ENOMEM behind
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+// Runs fn on a thread whose whole stack is 64 KiB.
+void OnSmallStack(const std::function<void()>& fn) {
+  pthread_attr_t a;
+  ASSERT_EQ(pthread_attr_init(&a), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&a, 64 * 1024), 0);
+  pthread_t t;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &a, run, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&a);
+}
+
+TEST_F(FileTest, EveryRoutineRunsOnA64KiBStack) {
+  const std::string odd = Write("odd", Text(300001, 15));
+  const std::string pages = Write("pages", Text(64 * 4096, 16));
+  for (const std::string& p : {odd, pages, std::string("/proc/version"), Path("missing"), dir()}) {
+    SCOPED_TRACE(p);
+    const std::string bytes = bktest::ReadFile(p);
+    ClearLog();
+    uint64_t got[4] = {}, l = 0;
+    std::string s1, s2, s3, rec;
+    OnSmallStack([&] {
+      got[0] = file_count_line(p.c_str());
+      got[1] = file_length(p.c_str());
+      got[2] = file_count_occurrence(p.c_str(), 'x');
+      s1 = ToString1(p.c_str(), bytes.size());
+      s2 = ToString2(p.c_str(), bytes.size());
+      s3 = ToString3(p.c_str(), &l);
+      t_file* r = file_create(p.c_str());
+      rec = r != nullptr ? std::string(r->s, r->l) : "<null>";
+      got[3] = r != nullptr ? r->l : 0;
+      if (r != nullptr) file_destroy(r);
+      FILE* f = file_open(p.c_str(), "r");
+      if (f != nullptr) file_close(f);
+    });
+    const bool readable = p != dir() && p != Path("missing");
+    EXPECT_EQ(got[0], static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+    EXPECT_EQ(got[1], bytes.size());
+    EXPECT_EQ(got[2], CountBeforeZero(bytes, 'x'));
+    EXPECT_EQ(s2, readable ? bytes : "<null>");
+    EXPECT_EQ(rec, readable ? bytes : "<null>");
+    if (readable) {
+      EXPECT_EQ(s1, bytes);
+      EXPECT_EQ(s3, bytes);
+      EXPECT_EQ(l, bytes.size());
+      EXPECT_EQ(got[3], bytes.size());
+      EXPECT_EQ(Log(), "");
+    } else {
+      EXPECT_NE(Log(), "");
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BKTEST_REALLOC_COPIES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BKTEST_REALLOC_COPIES 1
+#endif
+#endif
+
+TEST_F(FileTest, AGrowingBufferIsMovedNotCopied) {
+#ifdef BKTEST_REALLOC_COPIES
+  GTEST_SKIP() << "the sanitizer's realloc always copies";
+#endif
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr)
+    GTEST_SKIP() << "valgrind's realloc always copies";
+  // A child reads 129 MiB from a pipe. Its buffer grows past 128 MiB at the
+  // end: grown by copying, old and new would both be resident (about twice
+  // the content); moved, its peak stays near the content.
+  const std::size_t n = std::size_t{129} << 20;
+  int fd[2];
+  ASSERT_EQ(pipe(fd), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fd[1]);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd[0]);
+    uint64_t l = 0;
+    char* s = file_to_string_3(path.c_str(), &l);
+    _exit(s != nullptr && l == n && s[n - 1] == 'z' ? 0 : 1);
+  }
+  close(fd[0]);
+  std::string chunk(std::size_t{1} << 20, 'y');
+  for (std::size_t done = 0; done < n; done += chunk.size()) {
+    if (done + chunk.size() == n) chunk.back() = 'z';
+    for (std::size_t at = 0; at < chunk.size();) {
+      const ssize_t w = write(fd[1], chunk.data() + at, chunk.size() - at);
+      ASSERT_GT(w, 0);
+      at += static_cast<std::size_t>(w);
+    }
+  }
+  close(fd[1]);
+  int status = 0;
+  struct rusage ru {};
+  ASSERT_EQ(wait4(child, &status, 0, &ru), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const double peak = static_cast<double>(ru.ru_maxrss) * 1024;  // KiB
+  struct rusage self {};
+  getrusage(RUSAGE_SELF, &self);
+  const double before =
+      static_cast<double>(self.ru_maxrss) * 1024;  // what the child began with, at most
+  EXPECT_LT(peak, before + 1.3 * static_cast<double>(n))
+      << "peak " << peak / (1 << 20) << " MiB, before " << before / (1 << 20) << " MiB";
+}
+
+// ---- the counting kernels ----------------------------------------------------
+using basekit::ByteCountPath;
+
+struct Path {
+  const char* name;
+  ByteCountPath path;
+};
+const Path kPaths[] = {{"AVX2", ByteCountPath::kAvx2},
+                       {"SSE2", ByteCountPath::kSse2},
+                       {"scalar", ByteCountPath::kScalar}};
+
+uint64_t CountLoop(const char* p, std::size_t n, char c) {
+  uint64_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) k += p[i] == c;
+  return k;
+}
+
+uint64_t CountBeforeZeroLoop(const char* p, std::size_t n, char c, bool* zero) {
+  uint64_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\0') {
+      *zero = true;
+      return k;
+    }
+    k += p[i] == c;
+  }
+  *zero = false;
+  return k;
+}
+
+class ByteCount : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!basekit::use_byte_count_path(GetParam().path))
+      GTEST_SKIP() << GetParam().name << " is not available on this CPU";
+  }
+  void TearDown() override { basekit::use_byte_count_path(ByteCountPath::kAuto); }
+};
+
+// Bytes in which every value appears, in runs and alone, with few zeros.
+std::vector<char> Bytes(std::size_t n) {
+  std::vector<char> b(n);
+  uint32_t s = 12345;
+  for (std::size_t i = 0; i < n; ++i) {
+    s = s * 1664525u + 1013904223u;
+    b[i] = static_cast<char>((s >> 24) % 7 == 0 ? 'x' : (s >> 16) & 0xff);
+  }
+  return b;
+}
+
+TEST_P(ByteCount, EveryValueEveryStartAndLengthsAroundTheVectorWidths) {
+  const std::vector<char> b = Bytes(4096 + 64);
+  std::vector<std::size_t> lengths = {0, 1, 2, 3, 1000, 4096};
+  for (const std::size_t w : {16u, 32u, 64u, 128u, 256u, 16u * 255, 16u * 256})
+    for (const std::size_t d : {w - 1, w, w + 1}) lengths.push_back(d);
+  for (std::size_t start = 0; start < 33; ++start) {
+    for (const std::size_t n : lengths) {
+      if (start + n > b.size()) continue;
+      const char* p = b.data() + start;
+      for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        ASSERT_EQ(basekit::count_byte(p, n, ch), CountLoop(p, n, ch))
+            << "start " << start << " length " << n << " byte " << c;
+      }
+    }
+  }
+}
+
+TEST_P(ByteCount, LongRunsOfOneValue) {
+  // Past the 255 steps a byte-wise sum holds, and all bytes equal.
+  for (const int c : {0, 1, 0x80, 0xff, int{'\n'}}) {
+    const std::vector<char> b(16 * 255 * 3 + 77, static_cast<char>(c));
+    EXPECT_EQ(basekit::count_byte(b.data(), b.size(), static_cast<char>(c)), b.size()) << c;
+    EXPECT_EQ(basekit::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1)), 0u) << c;
+  }
+}
+
+TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
+  std::vector<char> b = Bytes(700);
+  for (char& ch : b)
+    if (ch == '\0') ch = 'y';
+  for (std::size_t start = 0; start < 33; ++start) {
+    for (std::size_t z = start; z <= b.size(); ++z) {
+      std::vector<char> v = b;
+      if (z < v.size()) v[z] = '\0';
+      if (z + 5 < v.size()) v[z + 5] = '\0';  // a second zero changes nothing
+      const char* p = v.data() + start;
+      const std::size_t n = v.size() - start;
+      for (const int c : {0, int{'x'}, int{'y'}, 0x80, 0xff, 1}) {
+        bool zero = false, want_zero = false;
+        const uint64_t want = CountBeforeZeroLoop(p, n, static_cast<char>(c), &want_zero);
+        ASSERT_EQ(basekit::count_byte_before_zero(p, n, static_cast<char>(c), &zero), want)
+            << "start " << start << " zero at " << z << " byte " << c;
+        ASSERT_EQ(zero, want_zero) << "start " << start << " zero at " << z;
+      }
+    }
+  }
+  // Every value before a zero, and none of them after it.
+  std::vector<char> all;
+  for (int c = 1; c < 256; ++c) all.insert(all.end(), 3, static_cast<char>(c));
+  all.push_back('\0');
+  all.insert(all.end(), all.begin(), all.end() - 1);
+  for (int c = 0; c < 256; ++c) {
+    bool zero = false;
+    EXPECT_EQ(basekit::count_byte_before_zero(all.data(), all.size(), static_cast<char>(c), &zero),
+              c == 0 ? 0u : 3u)
+        << c;
+    EXPECT_TRUE(zero);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ByteCount, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST(ByteCountAuto, TakesTheBestPathAndRefusesNone) {
+  EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kAuto));
+  EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kScalar));
+  const std::string s = "a\nb\n\n";
+  EXPECT_EQ(basekit::count_byte(s.data(), s.size(), '\n'), 3u);
+  EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kAuto));
+  EXPECT_EQ(basekit::count_byte(s.data(), s.size(), '\n'), 3u);
+}
+
+// The file counters over each path, on contents longer than their blocks.
+class FileCountersOnEachPath : public FileTest, public ::testing::WithParamInterface<Path> {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    if (!basekit::use_byte_count_path(GetParam().path))
+      GTEST_SKIP() << GetParam().name << " is not available on this CPU";
+  }
+  void TearDown() override {
+    basekit::use_byte_count_path(ByteCountPath::kAuto);
+    FileTest::TearDown();
+  }
+};
+
+TEST_P(FileCountersOnEachPath, AgreeWithTheBytes) {
+  std::string zero_late = Text(600000, 17);
+  zero_late[555555] = '\0';
+  for (const std::string& bytes : {Text(600001, 18), zero_late, Text(3 * 4096, 19)}) {
+    ExpectReadsAs(Write("f", bytes), bytes);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileCountersOnEachPath, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "basekit/str.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -9,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "basekit/internal/search.h"
 #include "basekit/ptrop.h"
 #include "bktest.h"
+#include "text_reference.h"
 
 namespace {
 
@@ -18,15 +23,8 @@ using bktest::Line;
 
 class StrTest : public bktest::LogTest {};
 
-// Independent predicates: membership in the spelled-out sets.
-const std::string kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-const std::string kDigitChars = "0123456789";
-bool RefLetter(int code) {
-  return code != 0 && kLetters.find(static_cast<char>(code)) != std::string::npos;
-}
-bool RefDigit(int code) {
-  return code != 0 && kDigitChars.find(static_cast<char>(code)) != std::string::npos;
-}
+bool RefLetter(int code) { return bkref::IsLetter(static_cast<unsigned char>(code)); }
+bool RefDigit(int code) { return bkref::IsDigit(static_cast<unsigned char>(code)); }
 
 // Takes over a text from the library and releases it.
 std::string Take(char* s) {
@@ -216,10 +214,187 @@ TEST(StrSearch, AgreesWithBruteForceOnRandomTexts) {
     std::string s, p;
     for (int i = 0; i < ls; ++i) s += static_cast<char>('a' + letter(rng));
     for (int i = 0; i < lp; ++i) p += static_cast<char>('a' + letter(rng));
-    uint64_t want = 0;
-    for (std::size_t i = 0; !p.empty() && i + p.size() <= s.size(); ++i)
-      if (s.compare(i, p.size(), p) == 0) want = 1;
-    ASSERT_EQ(str_search(s.c_str(), p.c_str()), want) << s << " / " << p;
+    ASSERT_EQ(str_search(s.c_str(), p.c_str()), bkref::Search(s, p) ? 1u : 0u) << s << " / " << p;
+  }
+}
+
+// Each filter the build and the CPU can run, and the three modes: the
+// adaptive search of str_search, the filter alone and two-way alone.
+using basekit::search::Mode;
+using basekit::search::Path;
+
+std::vector<Path> Paths() {
+  std::vector<Path> out;
+  for (const Path p : {Path::kPortable, Path::kSse2, Path::kAvx2})
+    if (basekit::search::available(p)) out.push_back(p);
+  return out;
+}
+
+constexpr Mode kModes[] = {Mode::kAdaptive, Mode::kFilterOnly, Mode::kTwoWay};
+
+// Every path in every mode gives the brute-force answer for s and p.
+void ExpectEveryPath(const char* s, const char* p) {
+  const bool want = bkref::Search(s, p);
+  ASSERT_EQ(str_search(s, p), want ? 1u : 0u) << s << " / " << p;
+  for (const Path path : Paths())
+    for (const Mode mode : kModes)
+      ASSERT_EQ(basekit::search::find(s, p, path, mode), want ? 1u : 0u)
+          << s << " / " << p << " path " << int(path) << " mode " << int(mode);
+}
+
+TEST(StrSearch, EveryPathAgreesOnTheEdgeCasesAndRandomTexts) {
+  ASSERT_FALSE(Paths().empty());
+  for (const char* p : {"", "a", "ab", "abac", "aab", "abd", "xab"})
+    for (const char* s : {"", "a", "ababac", "aaab", "abcabd", "abcab", "xab"})
+      ExpectEveryPath(s, p);
+  // Longer than one block of every filter, so that blocks, the frontier and
+  // the tail all take part.
+  std::mt19937 rng(7031);
+  for (int round = 0; round < 3000; ++round) {
+    const int alphabet = 2 + round % 3;
+    std::uniform_int_distribution<int> letter(0, alphabet - 1);
+    const int ls = std::uniform_int_distribution<int>(0, 300)(rng);
+    const int lp = std::uniform_int_distribution<int>(1, 12)(rng);
+    std::string s, p;
+    for (int i = 0; i < ls; ++i) s += static_cast<char>('a' + letter(rng));
+    for (int i = 0; i < lp; ++i) p += static_cast<char>('a' + letter(rng));
+    ExpectEveryPath(s.c_str(), p.c_str());
+  }
+}
+
+// Texts and patterns cut from one periodic stream, often with one character
+// changed: near-misses at every position, the input on which a filter that
+// verifies each candidate does quadratic work and two-way must stay exact.
+TEST(StrSearch, EveryPathAgreesOnPeriodicTexts) {
+  std::mt19937 rng(424242);
+  for (int round = 0; round < 2000; ++round) {
+    std::string unit;
+    const int k = std::uniform_int_distribution<int>(1, 5)(rng);
+    for (int i = 0; i < k; ++i) unit += static_cast<char>('a' + rng() % 2);
+    auto stream = [&](std::size_t from, std::size_t n) {
+      std::string out;
+      for (std::size_t i = 0; i < n; ++i) out += unit[(from + i) % unit.size()];
+      return out;
+    };
+    std::string s = stream(0, std::uniform_int_distribution<int>(0, 600)(rng));
+    std::string p = stream(rng() % k, std::uniform_int_distribution<int>(1, 130)(rng));
+    if (rng() % 4 != 0) p[rng() % p.size()] = static_cast<char>('a' + rng() % 3);
+    if (rng() % 3 == 0) s += p.substr(0, rng() % (p.size() + 1));
+    if (rng() % 4 == 0 && !s.empty()) s[rng() % s.size()] = 'c';
+    ExpectEveryPath(s.c_str(), p.c_str());
+  }
+}
+
+// On hostile input the filter's verification passes its budget and two-way
+// takes over; on ordinary text it never does.
+TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
+  using basekit::search::Scan;
+  using basekit::search::Verdict;
+  // (ab)^n against (ab)^50 b (ab)^50: whichever characters the filter tests,
+  // every other position is a candidate that fails only after 100 of them.
+  std::string hostile, bad;
+  for (int i = 0; i < 1 << 15; ++i) hostile += "ab";
+  for (int i = 0; i < 50; ++i) bad += "ab";
+  bad += "b" + bad;
+  std::mt19937 rng(99);
+  std::string ordinary(1 << 16, ' ');
+  for (char& c : ordinary) c = static_cast<char>('a' + rng() % 4);
+  const std::string absent = "abcdabcdabcdabcdz";
+  const struct {
+    const std::string& s;
+    const std::string& p;
+    Verdict want;
+  } cases[] = {
+      {hostile, bad, basekit::search::kHandOver},
+      {ordinary, absent, basekit::search::kAbsent},
+  };
+  for (const auto& c : cases) {
+    for (const Path path : Paths()) {
+      SCOPED_TRACE(int(path));
+      const auto* t = reinterpret_cast<const unsigned char*>(c.s.c_str());
+      const auto* p = reinterpret_cast<const unsigned char*>(c.p.c_str());
+      Scan scan(t, p, c.p.size(), Mode::kAdaptive);
+      Verdict v = basekit::search::kGoOn;
+      if (path == Path::kPortable) v = basekit::search::scan_portable(scan);
+#if defined(__x86_64__)
+      if (path == Path::kSse2) v = basekit::search::scan_sse2(scan);
+      if (path == Path::kAvx2) v = basekit::search::scan_avx2(scan);
+#endif
+      EXPECT_EQ(v, c.want);
+      if (v == basekit::search::kHandOver) {
+        EXPECT_LT(scan.at, c.s.size() / 4);
+      }
+    }
+    EXPECT_EQ(str_search(c.s.c_str(), c.p.c_str()), 0u);
+  }
+}
+
+// A text whose terminator is the last byte of a page followed by a page that
+// cannot be read, and the pattern likewise: any read past either terminator
+// beyond its page faults.
+class PageEnd {
+ public:
+  PageEnd() {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    base_ = static_cast<char*>(p);
+    if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+      munmap(base_, 2 * page_);
+      base_ = nullptr;
+    }
+  }
+  ~PageEnd() {
+    if (base_ != nullptr) munmap(base_, 2 * page_);
+  }
+  PageEnd(const PageEnd&) = delete;
+  PageEnd& operator=(const PageEnd&) = delete;
+  bool ok() const { return base_ != nullptr; }
+  std::size_t room() const { return page_ - 1; }
+  // Places s so that its terminator is the page's last byte.
+  const char* put(const std::string& s) {
+    char* at = base_ + page_ - 1 - s.size();
+    std::memcpy(at, s.c_str(), s.size() + 1);
+    return at;
+  }
+
+ private:
+  std::size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+TEST(StrSearch, ReadsNothingPastEitherTerminator) {
+  PageEnd text, pattern;
+  ASSERT_TRUE(text.ok() && pattern.ok());
+  std::mt19937 rng(5);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 160; ++n) lengths.push_back(n);
+  for (const std::size_t n : {255u, 1000u, 2047u, 3000u}) lengths.push_back(n);
+  lengths.push_back(text.room());
+  for (const std::size_t n : lengths) {
+    SCOPED_TRACE(n);
+    std::string s(n, 'a');
+    for (char& c : s) c = static_cast<char>('a' + rng() % 2);
+    const char* t = text.put(s);
+    // Absent and present patterns of several lengths, the longest as long as
+    // the text and one character longer.
+    std::vector<std::string> patterns = {"c", "ac", std::string(70, 'a') + "c"};
+    for (const std::size_t m : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17},
+                                std::size_t{64}, n, n + 1}) {
+      if (m == 0 || m > pattern.room()) continue;
+      std::string end = m <= n ? s.substr(n - m) : s + "a";
+      patterns.push_back(end);
+      end[0] = 'c';
+      patterns.push_back(end);
+    }
+    for (const std::string& p : patterns) {
+      const char* q = pattern.put(p);
+      const bool want = bkref::Search(s, p);
+      EXPECT_EQ(str_search(t, q), want ? 1u : 0u) << p;
+      for (const Path path : Paths())
+        for (const Mode mode : kModes)
+          EXPECT_EQ(basekit::search::find(t, q, path, mode), want ? 1u : 0u) << p;
+    }
   }
 }
 

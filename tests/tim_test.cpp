@@ -1,9 +1,16 @@
 #include "basekit/tim.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -166,6 +173,142 @@ TEST_F(TimTest, WholeSecondsSplitExactlyAndSumBack) {
   time_destroy_structure(t);
 }
 
+// The split as six expressions, each remainder formed afresh from x and the
+// fields already stored, subtracting from left to right.
+Fields Growing(double x) {
+  const double y = 31536000, mo = 2592000, d = 86400, h = 3600, mi = 60;
+  Fields v{};
+  x = std::floor(x);
+  v[0] = std::floor(x / y);
+  v[1] = std::floor((x - y * v[0]) / mo);
+  v[2] = std::floor((x - y * v[0] - mo * v[1]) / d);
+  v[3] = std::floor((x - y * v[0] - mo * v[1] - d * v[2]) / h);
+  v[4] = std::floor((x - y * v[0] - mo * v[1] - d * v[2] - h * v[3]) / mi);
+  v[5] = std::floor(x - y * v[0] - mo * v[1] - d * v[2] - h * v[3] - mi * v[4]);
+  return v;
+}
+
+// Below 2^53 the split is bit for bit that of the six expressions, on whole
+// and fractional values of every scale and sign (-0 aside, which now gives +0
+// years), and on every whole value near the first and the last year
+// boundaries.
+TEST_F(TimTest, SplitBelowTwoTo53IsThatOfTheSixExpressions) {
+  t_time* t = time_create_structure();
+  ASSERT_NE(t, nullptr);
+  long compared = 0;
+  const auto check = [&](double x) {
+    if (x == 0 && std::signbit(x)) return true;
+    time_format(x, t);
+    const Fields got = Read(t), want = Growing(x);
+    ++compared;
+    if (std::memcmp(got.data(), want.data(), sizeof got) != 0) {
+      ADD_FAILURE() << "x = " << std::hexfloat << x;
+      return false;
+    }
+    return true;
+  };
+  const int64_t top = kMax / kYear;
+  for (const int64_t k : {int64_t{0}, int64_t{1}, int64_t{2}, top - 1, top})
+    for (int64_t d = -20000; d <= 20000; ++d)
+      if (!check(double(k * kYear + d)) || !check(double(-k * kYear - d))) break;
+  std::mt19937_64 rng(20260101);
+  for (int i = 0; i < 3000000; ++i) {
+    const int e = int(rng() % 54);  // up to 2^53
+    const double m = double(rng() >> 11) * 0x1p-53;
+    const double x = std::ldexp(m, e) * (rng() & 1 ? -1 : 1);
+    if (!check(i % 2 ? x : std::floor(x))) break;
+  }
+  EXPECT_GT(compared, 3000000);
+  time_destroy_structure(t);
+}
+
+TEST_F(TimTest, ZeroOfEitherSignGivesPlusZero) {
+  t_time* t = time_create_structure();
+  ASSERT_NE(t, nullptr);
+  for (const double x : {0.0, -0.0, 0.75, 0x1p-1074}) {
+    SCOPED_TRACE(testing::Message() << "x = " << x);
+    time_format(x, t);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(**Field(t, i), 0.0);
+      EXPECT_FALSE(std::signbit(**Field(t, i))) << "field " << i;
+    }
+    EXPECT_EQ(bktest::CaptureStdout([&] { time_display(t); }), Box(kZero));
+  }
+  t_time* a = Make(-0.0);
+  t_time* r = time_add(a, a);  // -0 + -0
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(std::signbit(*r->yea));
+  time_destroy_structure(r);
+  time_destroy_structure(a);
+  time_destroy_structure(t);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(TimTest, NanAndInfinitiesHaveTheirOwnSplit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  t_time* t = time_create_structure();
+  ASSERT_NE(t, nullptr);
+  time_format(nan, t);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::isnan(**Field(t, i))) << "field " << i;
+  EXPECT_TRUE(std::isnan(time_second(t)));
+  for (const double x : {inf, -inf}) {
+    SCOPED_TRACE(testing::Message() << "x = " << x);
+    time_format(x, t);
+    EXPECT_EQ(Read(t), (Fields{x, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(time_second(t), x);
+  }
+  time_destroy_structure(t);
+}
+
+// Whole values of 2^53 and beyond, spread over every exponent up to DBL_MAX:
+// the five fields below the years are in range and exact (against 128-bit
+// integer division while the value fits), the year count exact while below
+// 2^53, and the fields sum back to the value within a double's precision.
+TEST_F(TimTest, LargeValuesSplitIntoRangesAndSumBack) {
+  __extension__ typedef __int128 Wide;
+  std::vector<double> xs = {DBL_MAX, 0x1p53, 0x1p53 + 2, 7.28e22, 1.8e22, 0x1p53 * 31536000.0};
+  std::mt19937_64 rng(20260102);
+  while (xs.size() < 100000) {
+    const double m = 1 + double(rng() >> 11) * 0x1p-53;
+    xs.push_back(std::ldexp(m, 53 + int(rng() % 971)));  // 2^53 .. DBL_MAX
+  }
+  for (int64_t k : {1, 2, 3})  // next to multiples of the year
+    for (double d : {-kYear * 1.0, 0.0, kYear * 1.0}) xs.push_back(0x1p60 * k + d);
+  const std::size_t n = xs.size();
+  for (std::size_t i = 0; i < n; ++i) xs.push_back(-xs[i]);
+  t_time* t = time_create_structure();
+  ASSERT_NE(t, nullptr);
+  for (const double x : xs) {
+    time_format(x, t);
+    const Fields v = Read(t);
+    const double top[] = {0, 12, 29, 23, 59, 59};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(std::floor(v[i]), v[i]) << "field " << i << ", x = " << std::hexfloat << x;
+      if (i > 0) {
+        EXPECT_TRUE(v[i] >= 0 && v[i] <= top[i]) << "field " << i << ", x = " << x;
+      }
+    }
+    EXPECT_TRUE(v[1] < 12 || v[2] <= 4) << "x = " << x;
+    EXPECT_EQ(std::signbit(v[0]), std::signbit(x)) << "x = " << x;
+    const double back = time_second(t);
+    EXPECT_LE(std::fabs(back - x), std::fabs(x) * 0x1p-51)  // also false for inf
+        << "x = " << std::hexfloat << x << ", sum " << back;
+    if (std::fabs(x) < 0x1p120) {
+      const Wide w = Wide(x);
+      Wide y = w / kYear;
+      if (w % kYear < 0) --y;
+      const Fields want = Split(int64_t(w - y * kYear));
+      for (int i = 1; i < 6; ++i) EXPECT_EQ(v[i], want[i]) << "field " << i << ", x = " << x;
+      if (y < (Wide{1} << 53) && -y < (Wide{1} << 53)) {
+        EXPECT_EQ(v[0], double(y)) << "x = " << x;
+      }
+    }
+    if (HasFailure()) break;
+  }
+  time_destroy_structure(t);
+}
+
 TEST_F(TimTest, SumTakesStoredQuantitiesAsTheyAre) {
   const struct {
     Fields v;
@@ -234,6 +377,21 @@ TEST_F(TimTest, DisplayPrintsTheBox) {
   out = bktest::CaptureStdout([&] { time_display(t); });
   EXPECT_EQ(out, Box(wide));
   EXPECT_EQ(Widths(out), "0 24 24 24 25 25 24 24 24 25 24 ");
+  time_destroy_structure(t);
+  EXPECT_EQ(Log(), "");
+}
+
+// A box that cannot be written leaves errno as it was.
+TEST_F(TimTest, DisplayThatCannotBeWrittenKeepsErrno) {
+  t_time* t = Make(12345);
+  ASSERT_NE(t, nullptr);
+  {
+    bktest::FullStdout full;
+    errno = EDOM;
+    time_display(t);
+    EXPECT_EQ(errno, EDOM);
+    EXPECT_TRUE(std::ferror(stdout));
+  }
   time_destroy_structure(t);
   EXPECT_EQ(Log(), "");
 }

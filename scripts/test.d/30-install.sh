@@ -31,6 +31,20 @@ flags=$(PKG_CONFIG_PATH="$P/lib/pkgconfig" pkg-config --cflags --libs --static b
 quiet cc -std=c11 -Wall -Wextra -pedantic -Werror tests/consumer/main.c $flags -o "$B/pkgconfig/consumer_c"
 quiet "$B/pkgconfig/consumer_c"
 
+# A program with its own `logger` must fail to link with the static library,
+# on the library's definition of that name.
+# shellcheck disable=SC2086  # the flags are words
+if cc -std=c11 tests/consumer/own_logger.c $flags -o "$B/pkgconfig/own_logger" \
+    >"$B/pkgconfig/own_logger.txt" 2>&1; then
+  echo "a program defining its own logger linked with the static library" >&2
+  exit 1
+fi
+if ! grep -qF "multiple definition of \`logger'" "$B/pkgconfig/own_logger.txt"; then
+  cat "$B/pkgconfig/own_logger.txt" >&2
+  echo "own_logger.c failed to link, but not on the definition of logger" >&2
+  exit 1
+fi
+
 # add_subdirectory from a parent project: the library only.
 quiet cmake -S tests/subproject -B "$B/subproject" -G Ninja
 quiet cmake --build "$B/subproject"

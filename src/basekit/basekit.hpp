@@ -641,7 +641,8 @@ inline std::string_view chars(const t_1Dc* s) noexcept {
 [[nodiscard]] inline file_record read_record(const char* path) noexcept {
   return file_record(::file_create(path));
 }
-// file_count_line, file_length, file_count_occurrence: 0 when unopenable.
+// file_count_line, file_length, file_count_occurrence: 0 when the file cannot
+// be opened or read (after their lines).
 inline uint64_t count_lines(const char* path) noexcept { return ::file_count_line(path); }
 inline uint64_t count_chars(const char* path) noexcept { return ::file_length(path); }
 inline uint64_t count_in_file(const char* path, char c) noexcept {

@@ -79,10 +79,8 @@ extern "C" t_dictionnary* dictionnary_initialize(t_dictionnary* d) {
     const uint64_t x = i < kTextSets ? str_length(text[i]) + 1 : (i == kTextSets ? 129 : 257);
     t_1Dc* set = d->*kOrder[i] = create_1D_c(x);
     if (set == nullptr || set->da == nullptr) {
-      for (int j = i; j >= 0; --j) {
+      for (int j = i; j >= 0; --j)
         if (d->*kOrder[j] != nullptr) destroy_1D_c(d->*kOrder[j]);
-        d->*kOrder[j] = nullptr;
-      }
       release(src);
       std::free(d);
       return nullptr;
@@ -101,9 +99,7 @@ extern "C" void dictionnary_destroy(t_dictionnary* d) {
     basekit::log_errno("dictionnary::dictionnary_destroy -> %s\n");
     return;
   }
-  for (t_1Dc* t_dictionnary::*member : kOrder) {
+  for (t_1Dc* t_dictionnary::*member : kOrder)
     if (d->*member != nullptr) destroy_1D_c(d->*member);
-    d->*member = nullptr;
-  }
   std::free(d);
 }

@@ -1,21 +1,9 @@
 #include "basekit/logger.h"
 
-#include <cstdio>
+#include "basekit/internal/diag.h"
 
-FILE* logger = nullptr;
+// The stream `logger` itself is defined in internal/diag.cpp.
 
-namespace {
-constexpr const char kLogName[] = "logger.txt";
-}  // namespace
+extern "C" void logger_on(void) { basekit::log_open("logger.txt"); }
 
-extern "C" void logger_on(void) {
-  if (logger != nullptr) std::fclose(logger);
-  std::remove(kLogName);
-  logger = std::fopen(kLogName, "w");
-}
-
-extern "C" void logger_off(void) {
-  if (logger == nullptr) return;
-  std::fclose(logger);
-  logger = nullptr;
-}
+extern "C" void logger_off(void) { basekit::log_close(); }

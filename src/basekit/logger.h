@@ -10,7 +10,8 @@
  *
  * Ownership: the stream belongs to the library; close it with logger_off,
  * never with fclose. It is one process-wide global without a lock: not
- * thread-safe. */
+ * thread-safe. The name is the library's: a program that defines a `logger` of
+ * its own does not link with the static library. */
 #ifndef BASEKIT_LOGGER_H_
 #define BASEKIT_LOGGER_H_
 
@@ -25,11 +26,11 @@ extern BASEKIT_API FILE* logger;
 
 /* Deletes any "logger.txt" in the current directory and creates it anew for
  * writing; `logger` then holds the stream. An open log is closed first. A
- * failed creation leaves `logger` null and reports nothing. */
+ * failed creation leaves `logger` null and reports nothing. errno is kept. */
 BASEKIT_API void logger_on(void);
 
 /* Closes the log (writing out what it buffers) and sets `logger` to null.
- * Does nothing while the log is not open. */
+ * Does nothing while the log is not open. errno is kept. */
 BASEKIT_API void logger_off(void);
 
 BASEKIT_END_DECLS

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "basekit/internal/diag.h"
+#include "basekit/internal/search.h"
 
 namespace {
 
@@ -49,8 +50,20 @@ uint64_t count_byte(const char* s, std::size_t n, char c) {
   return count_if(reinterpret_cast<const byte*>(s), n, [b](byte x) { return x == b; });
 }
 
-// Size of a text of l characters with its terminator, as allocate_1D_c takes it.
-inline long double room(long double l) { return l + 1; }
+// A block for a text of l characters and its terminator, which the caller
+// writes whole before returning it: from malloc, since zero-filling it first
+// would only be overwritten. Refused and reported as allocate_1D_c refuses and
+// reports a count of l + 1 characters: a size beyond PTRDIFF_MAX is ENOMEM
+// before the allocator is asked, and either failure writes its line.
+char* text_block(std::size_t l) {
+  char* s = nullptr;
+  if (l < PTRDIFF_MAX)
+    s = static_cast<char*>(std::malloc(l + 1));
+  else
+    errno = ENOMEM;
+  if (s == nullptr) basekit::log_errno("allocate::allocate_1D_c -> %s\n");
+  return s;
+}
 
 }  // namespace
 
@@ -87,7 +100,7 @@ extern "C" uint64_t str_is_numeric(const char* s) {
 
 extern "C" char* str_copy(const char* S) {
   const std::size_t n = std::strlen(S);
-  char* s = allocate_1D_c(room(n));
+  char* s = text_block(n);
   if (s == nullptr) return nullptr;
   std::memcpy(s, S, n + 1);
   return s;
@@ -114,7 +127,7 @@ extern "C" void str_replace(char* s, const char* S) { std::memcpy(s, S, std::str
 extern "C" char* str_concat_const(const char* s1, const char* s2) {
   const std::size_t n1 = std::strlen(s1);
   const std::size_t n2 = std::strlen(s2);
-  char* s0 = allocate_1D_c(room(static_cast<long double>(n1) + n2));
+  char* s0 = text_block(n1 + n2);
   if (s0 == nullptr) return nullptr;
   std::memcpy(s0, s1, n1);
   std::memcpy(s0 + n1, s2, n2 + 1);
@@ -123,10 +136,9 @@ extern "C" char* str_concat_const(const char* s1, const char* s2) {
 
 extern "C" char* str_concat(char* s1, char* s2) { return str_concat_const(s1, s2); }
 
-// glibc's strstr is linear in the worst case and finds every occurrence.
 extern "C" uint64_t str_search(const char* s, const char* pattern) {
-  if (pattern[0] == '\0') return 0;
-  return std::strstr(s, pattern) != nullptr;
+  static const basekit::search::Path path = basekit::search::best_path();
+  return basekit::search::find(s, pattern, path, basekit::search::Mode::kAdaptive);
 }
 
 extern "C" char* str_extract(const char* s, char start, char end) {
@@ -145,7 +157,7 @@ extern "C" char* str_extract(const char* s, char start, char end) {
   const std::size_t skipped = (run != stop && start != end) ? count_byte(run, span, start) : 0;
   const std::size_t l = span - skipped;
 
-  char* out = allocate_1D_c(room(l));
+  char* out = text_block(l);
   if (out == nullptr) {
     basekit::log_errno("str :: str_extract :: %s");
     return nullptr;
@@ -194,19 +206,30 @@ extern "C" t_1Dc* strda_copy(const char* S) {
   return d;
 }
 
+namespace {
+
+// Overwrites s with S[0, S_length) and a terminator when that fits below its
+// room; otherwise the refusal line of `routine`, which shows S up to its first
+// zero and at most `shown` characters of it (all of it when negative).
+void replace_run(t_1Dc* s, const char* S, uint64_t S_length, const char* routine, int shown) {
+  if (!(S_length < s->x)) {
+    basekit::log_line("str::%s -> you want to copy \"%.*s\" which its length is %" PRIu64
+                      " but destination's max length is %" PRIu64 "\n",
+                      routine, shown, S, S_length, s->x);
+    return;
+  }
+  if (S_length != 0) std::memcpy(s->da, S, S_length);
+  s->da[S_length] = '\0';
+}
+
+}  // namespace
+
 extern "C" void strda_replace(t_1Dc* s, const char* S) {
   if (s == nullptr || S == nullptr) {
     basekit::log_errno("str::strda_replace -> %s");
     return;
   }
-  const uint64_t S_length = std::strlen(S);
-  if (!(S_length < s->x)) {
-    basekit::log_line("str::strda_replace -> you want to copy \"%s\" which its length is %" PRIu64
-                      " but destination's max length is %" PRIu64 "\n",
-                      S, S_length, s->x);
-    return;
-  }
-  std::memcpy(s->da, S, S_length + 1);
+  replace_run(s, S, std::strlen(S), "strda_replace", -1);
 }
 
 extern "C" void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length) {
@@ -214,15 +237,7 @@ extern "C" void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length) {
     basekit::log_errno("str :: str_replace_tab :: %s");
     return;
   }
-  if (!(S_length < s->x)) {
-    basekit::log_line(
-        "str::strda_replace_tab -> you want to copy \"%.*s\" which its length is %" PRIu64
-        " but destination's max length is %" PRIu64 "\n",
-        precision(S_length), S, S_length, s->x);
-    return;
-  }
-  if (S_length != 0) std::memcpy(s->da, S, S_length);
-  s->da[S_length] = '\0';
+  replace_run(s, S, S_length, "strda_replace_tab", precision(S_length));
 }
 
 extern "C" t_1Dc* strda_concat(const t_1Dc* s1, const t_1Dc* s2) {

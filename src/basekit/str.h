@@ -20,8 +20,11 @@
  *   "str::strda_replace -> you want to copy \"...\" which its length is N
  *    but destination's max length is X\n", and the same for
  *   "str::strda_replace_tab -> ..."                    (refused overwrites)
- * besides the lines of allocate_1D_c and create_1D_c beneath them. A line
- * without a break of its own is continued by the next line written.
+ * besides the line "allocate::allocate_1D_c -> <err>\n", which the new texts
+ * write when their block cannot be allocated (the block comes from malloc,
+ * not zero-filled, since every character of it is written), and the lines of
+ * create_1D_c beneath the descriptor strings. A line without a break of its
+ * own is continued by the next line written.
  *
  * No routine keeps state between calls; the log is one shared stream. */
 #ifndef BASEKIT_STR_H_
@@ -63,7 +66,8 @@ BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_is_numeric(const char* s);
 
 /* ---- copying and concatenation ----------------------------------------- */
 
-/* A new copy of `S`, or null when allocate_1D_c fails (its line written). */
+/* A new copy of `S`, or null when it cannot be allocated (the allocate_1D_c
+ * line written). */
 BASEKIT_API BASEKIT_NONNULL(1) char* str_copy(const char* S);
 
 /* A new text of the first `length` characters of `S`, zeros copied like any
@@ -76,16 +80,17 @@ BASEKIT_API char* str_copy_tab(const char* S, uint64_t length);
  * the characters after the copied terminator keep their values. */
 BASEKIT_API BASEKIT_NONNULL(1, 2) void str_replace(char* s, const char* S);
 
-/* A new text, `s1` followed by `s2`, or null when allocate_1D_c fails (its
- * line written). The two forms differ only in the constness of their
- * parameters. */
+/* A new text, `s1` followed by `s2`, or null when it cannot be allocated (the
+ * allocate_1D_c line written). The two forms differ only in the constness of
+ * their parameters. */
 BASEKIT_API BASEKIT_NONNULL(1, 2) char* str_concat(char* s1, char* s2);
 BASEKIT_API BASEKIT_NONNULL(1, 2) char* str_concat_const(const char* s1, const char* s2);
 
 /* ---- search and extraction --------------------------------------------- */
 
 /* 1 if `pattern` occurs anywhere in `s`, else 0; an empty pattern gives 0.
- * Linear time. */
+ * O(length of s + length of pattern) time for every input, no allocation, and
+ * no read past either terminator beyond what strlen may do. */
 BASEKIT_API BASEKIT_NONNULL(1, 2) uint64_t str_search(const char* s, const char* pattern);
 
 /* A new text of what lies between the first `start` of `s` and the next

@@ -1,5 +1,6 @@
 #include "basekit/tim.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@ constexpr double kMonth = 2592000.0;
 constexpr double kDay = 86400.0;
 constexpr double kHour = 3600.0;
 constexpr double kMinute = 60.0;
+constexpr double kUnit[] = {kYear, kMonth, kDay, kHour, kMinute, 1.0};
 
 t_time* combine(const t_time* t1, const t_time* t2, bool subtract) {
   t_time* r = time_create_structure();
@@ -77,6 +79,7 @@ void time_display(const t_time* t) {
     basekit::log_errno("tim::time_display -> %s\n");
     return;
   }
+  const int saved = errno;  // a failed write to stdout leaves errno alone
   std::fputs("\n+----------------------+", stdout);
   std::fputs("\n|         TIME         |", stdout);
   std::fputs("\n+----------------------+", stdout);
@@ -87,26 +90,57 @@ void time_display(const t_time* t) {
   std::printf("\n| %10.0f minute(s) |", *t->min);
   std::printf("\n| %10.0f second(s) |", *t->sec);
   std::fputs("\n+----------------------+\n", stdout);
+  errno = saved;
 }
 
-// Each remainder is formed afresh from x and the fields already stored, never
-// carried over, so every field is the floor of its own quotient. The fraction
-// is dropped first: a tiny negative x would otherwise give -0 years (its
-// quotient underflows) or round its first remainder up to a whole year.
+// The split runs from the year down, each field the floor of what is left
+// over divided by its unit, the remainder carried to the next unit. The
+// fraction is dropped first: a tiny negative x would otherwise give -0 years
+// (its quotient underflows) or round its first remainder up to a whole year.
+// Below 2^53 every product and difference is exact. Beyond it the product of
+// the years and the year is not, so the year is split off in 128-bit
+// integers while x fits them (the count then rounded to a double), and above
+// that with fmod (exact) and a quotient that far exceeds 2^53, stepped toward
+// zero until the years times the year stay within x: summing the fields back
+// never overflows.
 void time_format(double x, t_time* t) {
   if (is_time_null(t)) {
     basekit::log_errno("tim::time_format -> %s\n");
     return;
   }
-  x = std::floor(x);
-  *t->yea = std::floor(x / kYear);
-  *t->mon = std::floor((x - kYear * *t->yea) / kMonth);
-  *t->day = std::floor((x - kYear * *t->yea - kMonth * *t->mon) / kDay);
-  *t->hou = std::floor((x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day) / kHour);
-  *t->min = std::floor((x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day - kHour * *t->hou) /
-                       kMinute);
-  *t->sec = std::floor(x - kYear * *t->yea - kMonth * *t->mon - kDay * *t->day - kHour * *t->hou -
-                       kMinute * *t->min);
+  double* const f[] = {t->yea, t->mon, t->day, t->hou, t->min, t->sec};
+  if (std::isnan(x) || std::isinf(x)) {
+    *f[0] = x;
+    for (int i = 1; i < 6; ++i) *f[i] = std::isnan(x) ? x : 0.0;
+    return;
+  }
+  double r = std::floor(x);
+  if (r == 0) r = 0;  // -0 splits as +0
+  int i = 0;
+  if (std::fabs(r) >= 0x1p53 && std::fabs(r) < 0x1p127) {
+    __extension__ typedef __int128 wide;
+    const wide w = static_cast<wide>(r);
+    const wide year = static_cast<wide>(kYear);
+    wide q = w / year, rest = w % year;
+    if (rest < 0) {
+      rest += year;
+      --q;
+    }
+    *f[i++] = static_cast<double>(q);
+    r = static_cast<double>(rest);
+  } else if (std::fabs(r) >= 0x1p127) {
+    double y = std::fmod(r, kYear);
+    if (y < 0) y += kYear;
+    if (y == 0) y = 0;
+    double n = r / kYear;
+    while (!(std::fabs(kYear * n) <= std::fabs(r))) n = std::nextafter(n, 0.0);
+    *f[i++] = n;
+    r = y;
+  }
+  for (; i < 6; ++i) {
+    *f[i] = std::floor(r / kUnit[i]);
+    r -= kUnit[i] * *f[i];
+  }
 }
 
 double time_second(const t_time* t) {

@@ -50,10 +50,16 @@ BASEKIT_API void time_destroy_structure(t_time* t);
  * its line and prints nothing. */
 BASEKIT_API void time_display(const t_time* t);
 
-/* Overwrites the six quantities of `t` with the split of `x` seconds: whole
- * numbers, fractions of a second dropped, a negative duration giving a
- * negative year count and the other five non-negative. An incomplete `t`
- * writes its line and is left unchanged. */
+/* Overwrites the six quantities of `t` with the split of `x` seconds, the
+ * fraction of a second dropped: whole numbers, months 0-12, days 0-29 (0-4 in
+ * month 12, the last five days of a 365-day year), hours 0-23, minutes and
+ * seconds 0-59; a negative duration gives a negative year count, and zero of
+ * either sign gives +0 in all six. Below 2^53 every field is the exact floor
+ * division. Beyond, the five below the years are still exact and the year
+ * count is exact while below 2^53, else within a double's precision of it, so
+ * the fields sum back to x within a double's precision up to DBL_MAX. NaN gives NaN in
+ * all six; an infinity gives that infinity as the years and 0 in the other
+ * five. An incomplete `t` writes its line and is left unchanged. */
 BASEKIT_API void time_format(double x, t_time* t);
 
 /* Returns the total number of seconds the record holds (its quantities need

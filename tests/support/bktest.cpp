@@ -1,5 +1,6 @@
 #include "bktest.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,11 +127,9 @@ std::size_t FaultWindow::live_bytes() const {
 }
 
 bool FaultInjectionAvailable() {
-#ifdef BKTEST_SHARED_LIBRARY
-  return false;
-#else
+  // The tests link the library's objects statically in every build (a
+  // shared one too), so the hooks always see them.
   return true;
-#endif
 }
 
 SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body) {
@@ -227,5 +226,21 @@ std::string LogTest::Log() {
 }
 
 void LogTest::ClearLog() { mark_ = bkscratch::LogMark(); }
+
+FullStdout::FullStdout() : saved_(dup(STDOUT_FILENO)) {
+  std::fflush(stdout);
+  const int fd = open("/dev/full", O_WRONLY);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+FullStdout::~FullStdout() {
+  std::clearerr(stdout);
+  dup2(saved_, STDOUT_FILENO);
+  close(saved_);
+  static char buffer[BUFSIZ];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
 
 }  // namespace bktest

@@ -104,6 +104,19 @@ SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body);
 
 // ---- standard output --------------------------------------------------------
 
+// Standard output on /dev/full and unbuffered while the object lives, so
+// that every write to it fails with ENOSPC.
+class FullStdout {
+ public:
+  FullStdout();
+  ~FullStdout();
+  FullStdout(const FullStdout&) = delete;
+  FullStdout& operator=(const FullStdout&) = delete;
+
+ private:
+  int saved_;
+};
+
 // Redirects file descriptor 1 (and the stdout stream) into a temporary file
 // until finish(), which returns the exact bytes written, NUL bytes included.
 class StdoutCapture {

@@ -1,0 +1,34 @@
+// Test support: read(2) failures on demand. The test programs are linked
+// with -Wl,--wrap=read, so every read that the library's own code (and the
+// test's) makes passes through the hook in read_fault.cpp. (Reads inside the
+// C and C++ runtimes, such as fread's, are not seen.)
+#ifndef BASEKIT_TESTS_SUPPORT_READ_FAULT_H_
+#define BASEKIT_TESTS_SUPPORT_READ_FAULT_H_
+
+#include <cstddef>
+
+namespace bktest {
+
+// While alive, the reads of the thread that made it are counted from 1; the
+// one numbered `fail_at` fails with errno `err` without reading (every one
+// from `fail_at` on when `persistent`); fail_at 0 fails none.
+class FailRead {
+ public:
+  explicit FailRead(int err, long fail_at = 1, bool persistent = false);
+  ~FailRead();
+  FailRead(const FailRead&) = delete;
+  FailRead& operator=(const FailRead&) = delete;
+
+  // Reads seen (failed ones included), reads made to fail, and the bytes
+  // that the others delivered.
+  long reads() const;
+  long injected() const;
+  std::size_t bytes() const;
+};
+
+// True when the hook sees the library's reads (not in a shared-library build).
+bool ReadFaultAvailable();
+
+}  // namespace bktest
+
+#endif  // BASEKIT_TESTS_SUPPORT_READ_FAULT_H_
