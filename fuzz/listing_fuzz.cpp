@@ -16,48 +16,9 @@
 
 #include "basekit/ptrop.h"
 #include "fuzz_support.h"
+#include "listing_reference.h"
 
 namespace {
-
-// The printf format of an element of type T.
-template <class T>
-constexpr const char* fmt() {
-  if constexpr (std::is_same_v<T, char>) return "%c";
-  if constexpr (std::is_same_v<T, unsigned>) return "%u";
-  if constexpr (std::is_same_v<T, long>) return "%ld";
-  if constexpr (std::is_same_v<T, unsigned long>) return "%lu";
-  if constexpr (std::is_same_v<T, long long>) return "%lld";
-  if constexpr (std::is_same_v<T, unsigned long long>) return "%llu";
-  if constexpr (std::is_floating_point_v<T>) return std::is_same_v<T, long double> ? "%Lf" : "%f";
-  return "%d";  // unsigned char, short, unsigned short, int
-}
-
-template <class T>
-std::string elem(T v) {
-  char buf[8192];
-  int n;
-  if constexpr (sizeof(T) < sizeof(int))
-    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<int>(v));
-  else if constexpr (std::is_same_v<T, float>)
-    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<double>(v));
-  else
-    n = std::snprintf(buf, sizeof buf, fmt<T>(), v);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-template <class T>
-T take(bkfuzz::Input& in) {
-  // Long double: the 10 bytes of the x87 format; the rest stays 0.
-  constexpr std::size_t kBytes = std::is_same_v<T, long double> ? 10 : sizeof(T);
-  T v{};
-  const std::string b = in.bytes(kBytes);
-  std::memcpy(&v, b.data(), b.size());
-  return v;
-}
-
-std::string header(const std::string& title) {
-  return "-----------------" + std::string(title.c_str()) + "-----------------\n";
-}
 
 std::string index_prefix(const char* tag, uint64_t i) {
   return std::string(tag) + "[" + std::to_string(i) + "]";
@@ -135,16 +96,6 @@ void check_count(long double n) {
   BKFUZZ_CHECK(got == want, "log: " + got);
 }
 
-// Fills a fresh (zero) row from the input and appends its expected lines.
-template <class T>
-void fill_row(bkfuzz::Input& in, T* row, uint64_t n, const std::string& prefix, std::string& want) {
-  for (uint64_t k = 0; k < n; ++k) {
-    BKFUZZ_CHECK(row[k] == T(0), "a fresh element is not zero");
-    row[k] = take<T>(in);
-    want += prefix + "[" + std::to_string(k) + "]=" + elem(row[k]) + "\n";
-  }
-}
-
 template <class A>
 void run(bkfuzz::Input& in, int dim, bool descriptor) {
   using T = typename A::T;
@@ -160,13 +111,13 @@ void run(bkfuzz::Input& in, int dim, bool descriptor) {
     check_count<A>(n);
   }
   const char* tag = descriptor ? "da" : "p";
-  std::string want = header(title);
+  std::string want = bkfuzz::listing_header(title);
   std::string got;
   if (dim == 1) {
     typename A::D1* s = descriptor ? A::create1(x) : nullptr;
     T* p = descriptor ? s->da : A::allocate1(static_cast<long double>(x));
     BKFUZZ_CHECK(p != nullptr, A::code);
-    fill_row(in, p, x, tag, want);
+    bkfuzz::fill_row(in, p, x, tag, want);
     bkfuzz::StdoutBegin();
     descriptor ? A::displayda1(s, title.c_str()) : A::display1(p, x, title.c_str());
     got = bkfuzz::StdoutEnd();
@@ -175,7 +126,7 @@ void run(bkfuzz::Input& in, int dim, bool descriptor) {
     typename A::D2* s = descriptor ? A::create2(x, y) : nullptr;
     T** p = descriptor ? s->da : A::allocate2(x, y);
     BKFUZZ_CHECK(p != nullptr, A::code);
-    for (uint64_t i = 0; i < x; ++i) fill_row(in, p[i], y, index_prefix(tag, i), want);
+    for (uint64_t i = 0; i < x; ++i) bkfuzz::fill_row(in, p[i], y, index_prefix(tag, i), want);
     bkfuzz::StdoutBegin();
     descriptor ? A::displayda2(s, title.c_str()) : A::display2(p, x, y, title.c_str());
     got = bkfuzz::StdoutEnd();
@@ -186,7 +137,8 @@ void run(bkfuzz::Input& in, int dim, bool descriptor) {
     BKFUZZ_CHECK(p != nullptr, A::code);
     for (uint64_t i = 0; i < x; ++i)
       for (uint64_t j = 0; j < y; ++j)
-        fill_row(in, p[i][j], z, index_prefix(tag, i) + "[" + std::to_string(j) + "]", want);
+        bkfuzz::fill_row(in, p[i][j], z, index_prefix(tag, i) + "[" + std::to_string(j) + "]",
+                         want);
     bkfuzz::StdoutBegin();
     descriptor ? A::displayda3(s, title.c_str()) : A::display3(p, x, y, z, title.c_str());
     got = bkfuzz::StdoutEnd();

@@ -17,42 +17,9 @@
 
 #include "basekit/ptrop.h"
 #include "fuzz_support.h"
+#include "listing_reference.h"
 
 namespace {
-
-template <class T>
-constexpr const char* fmt() {
-  if constexpr (std::is_same_v<T, char>) return "%c";
-  if constexpr (std::is_same_v<T, unsigned>) return "%u";
-  if constexpr (std::is_same_v<T, long>) return "%ld";
-  if constexpr (std::is_same_v<T, unsigned long>) return "%lu";
-  if constexpr (std::is_same_v<T, long long>) return "%lld";
-  if constexpr (std::is_same_v<T, unsigned long long>) return "%llu";
-  if constexpr (std::is_floating_point_v<T>) return std::is_same_v<T, long double> ? "%Lf" : "%f";
-  return "%d";  // unsigned char, short, unsigned short, int
-}
-
-template <class T>
-std::string elem(T v) {
-  char buf[8192];
-  int n;
-  if constexpr (sizeof(T) < sizeof(int))
-    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<int>(v));
-  else if constexpr (std::is_same_v<T, float>)
-    n = std::snprintf(buf, sizeof buf, fmt<T>(), static_cast<double>(v));
-  else
-    n = std::snprintf(buf, sizeof buf, fmt<T>(), v);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-template <class T>
-T take(bkfuzz::Input& in) {
-  constexpr std::size_t kBytes = std::is_same_v<T, long double> ? 10 : sizeof(T);
-  T v{};
-  const std::string b = in.bytes(kBytes);
-  std::memcpy(&v, b.data(), b.size());
-  return v;
-}
 
 // Sizes that no request is made for, whatever they size: past PTRDIFF_MAX
 // bytes of the narrowest elements, so past it for tables and rows alike.
@@ -104,11 +71,7 @@ BASEKIT_PTROP_TYPES(BKFUZZ_API_)
 // expected lines.
 template <class T>
 void fill(bkfuzz::Input& in, T* row, uint64_t n, const std::string& prefix, std::string& want) {
-  for (uint64_t k = 0; k < n; ++k) {
-    BKFUZZ_CHECK(row[k] == T(0), "a fresh element is not zero");
-    row[k] = take<T>(in);
-    want += prefix + "[" + std::to_string(k) + "]=" + elem(row[k]) + "\n";
-  }
+  bkfuzz::fill_row(in, row, n, prefix, want);
 }
 template <class P>
 void fill(bkfuzz::Input& in, P** p, const uint64_t* s, const std::string& prefix,
@@ -132,7 +95,7 @@ void run(bkfuzz::Input& in) {
   errno = EDOM;
   D* r = A::create(s, static_cast<D*>(nullptr));
   BKFUZZ_CHECK(r != nullptr, "no record");
-  std::string want = "-----------------" + std::string(title.c_str()) + "-----------------\n";
+  std::string want = bkfuzz::listing_header(title);
   if (refused.empty()) {
     BKFUZZ_CHECK(r->da != nullptr && bkfuzz::LogSince(mark).empty(), A::code);
     if constexpr (N == 1)
