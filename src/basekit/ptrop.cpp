@@ -97,16 +97,27 @@ void set_sizes(D* s, const uint64_t* n) {
 // encoding that the x87 rejects) or when n <= max is not whole; kTooLarge
 // when n > max (+infinity too); otherwise kWhole with the count (0 for zero
 // of either sign).
+// The two fields of an x87 80-bit value: the 64-bit significand, with its
+// explicit top bit, and the word of the sign and the 15-bit exponent.
+struct X87Bits {
+  uint64_t m;
+  uint16_t se;
+};
+
+[[gnu::always_inline]] inline X87Bits x87_bits(long double v) {
+  static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384, "x87 extended format");
+  unsigned char raw[sizeof v];
+  std::memcpy(raw, &v, sizeof v);
+  X87Bits b;
+  std::memcpy(&b.m, raw, sizeof b.m);
+  std::memcpy(&b.se, raw + sizeof b.m, sizeof b.se);
+  return b;
+}
+
 enum class Count { kWhole, kRefused, kTooLarge };
 
 [[gnu::always_inline]] inline Count read_count(long double n, uint64_t max, uint64_t* count) {
-  static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384, "x87 extended format");
-  unsigned char raw[sizeof n];
-  std::memcpy(raw, &n, sizeof n);
-  uint64_t m;
-  uint16_t se;
-  std::memcpy(&m, raw, sizeof m);
-  std::memcpy(&se, raw + sizeof m, sizeof se);
+  const auto [m, se] = x87_bits(n);
   if ((se & 0x7fff) == 0 && m == 0) {
     *count = 0;
     return Count::kWhole;
@@ -308,12 +319,7 @@ char* put_fixed(char* o, double v) {
 // decimals in 128-bit arithmetic, the seventh decimal on rounded half to
 // even, as printf does. Null for a value outside that range.
 char* put_wide(char* o, long double v) {
-  unsigned char raw[sizeof v];
-  std::memcpy(raw, &v, sizeof v);
-  uint64_t m;
-  uint16_t se;
-  std::memcpy(&m, raw, sizeof m);
-  std::memcpy(&se, raw + sizeof m, sizeof se);
+  const auto [m, se] = x87_bits(v);
   const int e = (se & 0x7fff) - 16383 - 63;  // v = +-m * 2^e
   if (e >= 64 || (se & 0x7fff) == 0x7fff || ((m >> 63) == 0 && (se & 0x7fff) != 0)) return nullptr;
   __extension__ typedef unsigned __int128 U;
@@ -362,12 +368,7 @@ char* put_wide(char* o, long double v) {
 // limbs (2.2 KiB here) multiplied by 2^29 at a time. False, having written
 // nothing, for any other value.
 [[gnu::noinline]] bool put_huge(Out& out, long double v) {
-  unsigned char raw[sizeof v];
-  std::memcpy(raw, &v, sizeof v);
-  uint64_t m;
-  uint16_t se;
-  std::memcpy(&m, raw, sizeof m);
-  std::memcpy(&se, raw + sizeof m, sizeof se);
+  auto [m, se] = x87_bits(v);
   int e = (se & 0x7fff) - 16383 - 63;
   if (e < 64 || (se & 0x7fff) == 0x7fff || (m >> 63) == 0) return false;
   constexpr uint32_t kBase = 1000000000;
