@@ -724,21 +724,6 @@ TEST_F(FileTest, CountersNeedOneScratchBlockAtMostAndNoneToSucceed) {
   EXPECT_EQ(Log(), "");
 }
 
-// Runs fn on a thread whose whole stack is 64 KiB.
-void OnSmallStack(const std::function<void()>& fn) {
-  pthread_attr_t a;
-  ASSERT_EQ(pthread_attr_init(&a), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&a, 64 * 1024), 0);
-  pthread_t t;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&t, &a, run, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&a);
-}
-
 TEST_F(FileTest, EveryRoutineRunsOnA64KiBStack) {
   const std::string odd = Write("odd", Text(300001, 15));
   const std::string pages = Write("pages", Text(64 * 4096, 16));
@@ -748,7 +733,7 @@ TEST_F(FileTest, EveryRoutineRunsOnA64KiBStack) {
     ClearLog();
     uint64_t got[4] = {}, l = 0;
     std::string s1, s2, s3, rec;
-    OnSmallStack([&] {
+    bktest::RunOnSmallStack([&] {
       got[0] = file_count_line(p.c_str());
       got[1] = file_length(p.c_str());
       got[2] = file_count_occurrence(p.c_str(), 'x');

@@ -434,21 +434,6 @@ TEST_F(PtropDisplayBytes, LongListingsStayInOrderWithOtherOutput) {
   deallocate_1D_lli(p);
 }
 
-// Runs fn on a thread whose whole stack is 64 KiB.
-void OnSmallStack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 // Every shape of listing, with the longest elements of each type, runs on a
 // 64 KiB stack and writes what it writes on the main thread.
 TEST_F(PtropDisplayBytes, ListingsRunOnASmallStack) {
@@ -504,11 +489,11 @@ TEST_F(PtropDisplayBytes, ListingsRunOnASmallStack) {
     SCOPED_TRACE(c.what);
     const std::string want = bktest::CaptureStdout(c.call);
     ASSERT_GT(want.size(), Header("t").size());
-    EXPECT_EQ(bktest::CaptureStdout([&] { OnSmallStack(c.call); }), want);
+    EXPECT_EQ(bktest::CaptureStdout([&] { bktest::RunOnSmallStack(c.call); }), want);
     // Also in another rounding mode, where floating elements go to snprintf.
     std::fesetround(FE_UPWARD);
     const std::string upward = bktest::CaptureStdout(c.call);
-    EXPECT_EQ(bktest::CaptureStdout([&] { OnSmallStack(c.call); }), upward);
+    EXPECT_EQ(bktest::CaptureStdout([&] { bktest::RunOnSmallStack(c.call); }), upward);
     std::fesetround(FE_TONEAREST);
   }
   EXPECT_EQ(Log(), "");

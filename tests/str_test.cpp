@@ -285,6 +285,27 @@ TEST(StrSearch, EveryPathAgreesOnPeriodicTexts) {
   }
 }
 
+// The search, its filters and two-way alike, and the text scans need only a
+// few hundred bytes of stack: they run on a 64 KiB thread stack, on hostile
+// periodic text that hands over to two-way as well as on ordinary text.
+TEST(StrSearch, RunsOnASmallStack) {
+  std::string hostile, bad;
+  for (int i = 0; i < 1 << 14; ++i) hostile += "ab";
+  for (int i = 0; i < 50; ++i) bad += "ab";
+  bad += "b" + bad;
+  const std::string ordinary = std::string(1 << 16, 'x') + "needle";
+  bktest::RunOnSmallStack([&] {
+    for (const Path path : Paths())
+      for (const Mode mode : kModes) {
+        EXPECT_EQ(basekit::search::find(hostile.c_str(), bad.c_str(), path, mode), 0u);
+        EXPECT_EQ(basekit::search::find(ordinary.c_str(), "needle", path, mode), 1u);
+      }
+    EXPECT_EQ(str_search(hostile.c_str(), bad.c_str()), 0u);
+    EXPECT_EQ(str_count_occurrence(ordinary.c_str(), 'x'), uint64_t{1} << 16);
+    EXPECT_EQ(str_is_alpha(ordinary.c_str()), 1u);
+  });
+}
+
 // On hostile input the filter's verification passes its budget and two-way
 // takes over; on ordinary text it never does.
 TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {

@@ -1,6 +1,7 @@
 #include "bktest.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -226,6 +227,20 @@ std::string LogTest::Log() {
 }
 
 void LogTest::ClearLog() { mark_ = bkscratch::LogMark(); }
+
+void RunOnSmallStack(const std::function<void()>& fn, std::size_t bytes) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 FullStdout::FullStdout() : saved_(dup(STDOUT_FILENO)) {
   std::fflush(stdout);

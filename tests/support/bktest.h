@@ -104,6 +104,10 @@ SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body);
 
 // ---- standard output --------------------------------------------------------
 
+// Runs fn on a new thread whose whole stack is `bytes` (64 KiB unless told),
+// and waits for it.
+void RunOnSmallStack(const std::function<void()>& fn, std::size_t bytes = 64 * 1024);
+
 // Standard output on /dev/full and unbuffered while the object lives, so
 // that every write to it fails with ENOSPC.
 class FullStdout {
