@@ -311,7 +311,7 @@ bool ByMemmem(const char* s, const char* p) {
 bool ByTwoWay(const char* s, const char* p) {
   const auto* t = reinterpret_cast<const unsigned char*>(s);
   const auto* q = reinterpret_cast<const unsigned char*>(p);
-  return basekit::search::two_way(t, std::strlen(s), q, std::strlen(p));
+  return basekit::internal::search::two_way(t, std::strlen(s), q, std::strlen(p));
 }
 
 struct SearchCase {

@@ -820,7 +820,7 @@ TEST_F(FileTest, AGrowingBufferIsMovedNotCopied) {
 }
 
 // ---- the counting kernels ----------------------------------------------------
-using basekit::ByteCountPath;
+using basekit::internal::ByteCountPath;
 
 struct Path {
   const char* name;
@@ -852,10 +852,10 @@ uint64_t CountBeforeZeroLoop(const char* p, std::size_t n, char c, bool* zero) {
 class ByteCount : public ::testing::TestWithParam<Path> {
  protected:
   void SetUp() override {
-    if (!basekit::use_byte_count_path(GetParam().path))
+    if (!basekit::internal::use_byte_count_path(GetParam().path))
       GTEST_SKIP() << GetParam().name << " is not available on this CPU";
   }
-  void TearDown() override { basekit::use_byte_count_path(ByteCountPath::kAuto); }
+  void TearDown() override { basekit::internal::use_byte_count_path(ByteCountPath::kAuto); }
 };
 
 // Bytes in which every value appears, in runs and alone, with few zeros.
@@ -880,7 +880,7 @@ TEST_P(ByteCount, EveryValueEveryStartAndLengthsAroundTheVectorWidths) {
       const char* p = b.data() + start;
       for (int c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
-        ASSERT_EQ(basekit::count_byte(p, n, ch), CountLoop(p, n, ch))
+        ASSERT_EQ(basekit::internal::count_byte(p, n, ch), CountLoop(p, n, ch))
             << "start " << start << " length " << n << " byte " << c;
       }
     }
@@ -891,8 +891,8 @@ TEST_P(ByteCount, LongRunsOfOneValue) {
   // Past the 255 steps a byte-wise sum holds, and all bytes equal.
   for (const int c : {0, 1, 0x80, 0xff, int{'\n'}}) {
     const std::vector<char> b(16 * 255 * 3 + 77, static_cast<char>(c));
-    EXPECT_EQ(basekit::count_byte(b.data(), b.size(), static_cast<char>(c)), b.size()) << c;
-    EXPECT_EQ(basekit::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1)), 0u) << c;
+    EXPECT_EQ(basekit::internal::count_byte(b.data(), b.size(), static_cast<char>(c)), b.size()) << c;
+    EXPECT_EQ(basekit::internal::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1)), 0u) << c;
   }
 }
 
@@ -910,7 +910,7 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
       for (const int c : {0, int{'x'}, int{'y'}, 0x80, 0xff, 1}) {
         bool zero = false, want_zero = false;
         const uint64_t want = CountBeforeZeroLoop(p, n, static_cast<char>(c), &want_zero);
-        ASSERT_EQ(basekit::count_byte_before_zero(p, n, static_cast<char>(c), &zero), want)
+        ASSERT_EQ(basekit::internal::count_byte_before_zero(p, n, static_cast<char>(c), &zero), want)
             << "start " << start << " zero at " << z << " byte " << c;
         ASSERT_EQ(zero, want_zero) << "start " << start << " zero at " << z;
       }
@@ -923,7 +923,7 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
   all.insert(all.end(), all.begin(), all.end() - 1);
   for (int c = 0; c < 256; ++c) {
     bool zero = false;
-    EXPECT_EQ(basekit::count_byte_before_zero(all.data(), all.size(), static_cast<char>(c), &zero),
+    EXPECT_EQ(basekit::internal::count_byte_before_zero(all.data(), all.size(), static_cast<char>(c), &zero),
               c == 0 ? 0u : 3u)
         << c;
     EXPECT_TRUE(zero);
@@ -936,12 +936,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, ByteCount, ::testing::ValuesIn(kPaths),
                          });
 
 TEST(ByteCountAuto, TakesTheBestPathAndRefusesNone) {
-  EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kAuto));
-  EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kScalar));
+  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kAuto));
+  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kScalar));
   const std::string s = "a\nb\n\n";
-  EXPECT_EQ(basekit::count_byte(s.data(), s.size(), '\n'), 3u);
-  EXPECT_TRUE(basekit::use_byte_count_path(ByteCountPath::kAuto));
-  EXPECT_EQ(basekit::count_byte(s.data(), s.size(), '\n'), 3u);
+  EXPECT_EQ(basekit::internal::count_byte(s.data(), s.size(), '\n'), 3u);
+  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kAuto));
+  EXPECT_EQ(basekit::internal::count_byte(s.data(), s.size(), '\n'), 3u);
 }
 
 // The file counters over each path, on contents longer than their blocks.
@@ -949,11 +949,11 @@ class FileCountersOnEachPath : public FileTest, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     FileTest::SetUp();
-    if (!basekit::use_byte_count_path(GetParam().path))
+    if (!basekit::internal::use_byte_count_path(GetParam().path))
       GTEST_SKIP() << GetParam().name << " is not available on this CPU";
   }
   void TearDown() override {
-    basekit::use_byte_count_path(ByteCountPath::kAuto);
+    basekit::internal::use_byte_count_path(ByteCountPath::kAuto);
     FileTest::TearDown();
   }
 };

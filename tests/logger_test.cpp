@@ -24,26 +24,26 @@ long OpenDescriptors() {
 
 TEST_F(LoggerTest, LineCarriesErrnoTextAndLeavesErrno) {
   errno = ENOENT;
-  basekit::log_errno("crypt::bit_add -> %s\n");
+  basekit::internal::log_errno("crypt::bit_add -> %s\n");
   EXPECT_EQ(errno, ENOENT);
   errno = EACCES;
-  basekit::log_errno("str :: str_extract :: %s");
+  basekit::internal::log_errno("str :: str_extract :: %s");
   EXPECT_EQ(Log(),
             Line("crypt::bit_add -> %s\n", ENOENT) + Line("str :: str_extract :: %s", EACCES));
 }
 
 TEST_F(LoggerTest, OnTruncatesAnOldLog) {
-  basekit::log_line("old %d\n", 1);
+  basekit::internal::log_line("old %d\n", 1);
   logger_off();
   logger_on();
   EXPECT_EQ(bktest::ReadFile("logger.txt"), "");
 }
 
 TEST_F(LoggerTest, OffClosesAndDropsLaterLines) {
-  basekit::log_line("kept\n");
+  basekit::internal::log_line("kept\n");
   logger_off();
   EXPECT_EQ(logger, nullptr);
-  basekit::log_errno("dropped -> %s\n");  // must not crash or print
+  basekit::internal::log_errno("dropped -> %s\n");  // must not crash or print
   logger_off();                           // a second close is harmless
   EXPECT_EQ(bktest::ReadFile("logger.txt"), "kept\n");
   logger_on();
@@ -54,7 +54,7 @@ TEST_F(LoggerTest, OffClosesAndDropsLaterLines) {
 TEST_F(LoggerTest, OnClosesALogThatIsStillOpen) {
   const long before = OpenDescriptors();
   for (int i = 0; i < 3; ++i) {
-    basekit::log_line("line %d\n", i);
+    basekit::internal::log_line("line %d\n", i);
     logger_on();
     ASSERT_NE(logger, nullptr);
   }
@@ -92,9 +92,9 @@ TEST_F(LoggerTest, AFailedWriteKeepsErrno) {
   ASSERT_NE(logger, nullptr);
   ASSERT_EQ(std::setvbuf(logger, nullptr, _IONBF, 0), 0);
   errno = EDOM;
-  basekit::log_errno("crypt::bit_add -> %s\n");
+  basekit::internal::log_errno("crypt::bit_add -> %s\n");
   EXPECT_EQ(errno, EDOM);
-  basekit::log_line("a line %d\n", 1);
+  basekit::internal::log_line("a line %d\n", 1);
   EXPECT_EQ(errno, EDOM);
   EXPECT_TRUE(std::ferror(logger));  // the write did fail
   logger_off();
@@ -112,7 +112,7 @@ TEST(LoggerClosed, FailedCreationLeavesNullAndDropsLines) {
   std::filesystem::current_path(tmpl);
   logger_on();
   EXPECT_EQ(logger, nullptr);
-  basekit::log_errno("dropped -> %s\n");
+  basekit::internal::log_errno("dropped -> %s\n");
   std::filesystem::current_path(old);
   std::filesystem::remove_all(tmpl);
 }

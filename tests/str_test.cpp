@@ -220,13 +220,13 @@ TEST(StrSearch, AgreesWithBruteForceOnRandomTexts) {
 
 // Each filter the build and the CPU can run, and the three modes: the
 // adaptive search of str_search, the filter alone and two-way alone.
-using basekit::search::Mode;
-using basekit::search::Path;
+using basekit::internal::search::Mode;
+using basekit::internal::search::Path;
 
 std::vector<Path> Paths() {
   std::vector<Path> out;
   for (const Path p : {Path::kPortable, Path::kSse2, Path::kAvx2})
-    if (basekit::search::available(p)) out.push_back(p);
+    if (basekit::internal::search::available(p)) out.push_back(p);
   return out;
 }
 
@@ -238,7 +238,7 @@ void ExpectEveryPath(const char* s, const char* p) {
   ASSERT_EQ(str_search(s, p), want ? 1u : 0u) << s << " / " << p;
   for (const Path path : Paths())
     for (const Mode mode : kModes)
-      ASSERT_EQ(basekit::search::find(s, p, path, mode), want ? 1u : 0u)
+      ASSERT_EQ(basekit::internal::search::find(s, p, path, mode), want ? 1u : 0u)
           << s << " / " << p << " path " << int(path) << " mode " << int(mode);
 }
 
@@ -297,8 +297,8 @@ TEST(StrSearch, RunsOnASmallStack) {
   bktest::RunOnSmallStack([&] {
     for (const Path path : Paths())
       for (const Mode mode : kModes) {
-        EXPECT_EQ(basekit::search::find(hostile.c_str(), bad.c_str(), path, mode), 0u);
-        EXPECT_EQ(basekit::search::find(ordinary.c_str(), "needle", path, mode), 1u);
+        EXPECT_EQ(basekit::internal::search::find(hostile.c_str(), bad.c_str(), path, mode), 0u);
+        EXPECT_EQ(basekit::internal::search::find(ordinary.c_str(), "needle", path, mode), 1u);
       }
     EXPECT_EQ(str_search(hostile.c_str(), bad.c_str()), 0u);
     EXPECT_EQ(str_count_occurrence(ordinary.c_str(), 'x'), uint64_t{1} << 16);
@@ -309,8 +309,8 @@ TEST(StrSearch, RunsOnASmallStack) {
 // On hostile input the filter's verification passes its budget and two-way
 // takes over; on ordinary text it never does.
 TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
-  using basekit::search::Scan;
-  using basekit::search::Verdict;
+  using basekit::internal::search::Scan;
+  using basekit::internal::search::Verdict;
   // (ab)^n against (ab)^50 b (ab)^50: whichever characters the filter tests,
   // every other position is a candidate that fails only after 100 of them.
   std::string hostile, bad;
@@ -326,8 +326,8 @@ TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
     const std::string& p;
     Verdict want;
   } cases[] = {
-      {hostile, bad, basekit::search::kHandOver},
-      {ordinary, absent, basekit::search::kAbsent},
+      {hostile, bad, basekit::internal::search::kHandOver},
+      {ordinary, absent, basekit::internal::search::kAbsent},
   };
   for (const auto& c : cases) {
     for (const Path path : Paths()) {
@@ -335,14 +335,14 @@ TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
       const auto* t = reinterpret_cast<const unsigned char*>(c.s.c_str());
       const auto* p = reinterpret_cast<const unsigned char*>(c.p.c_str());
       Scan scan(t, p, c.p.size(), Mode::kAdaptive);
-      Verdict v = basekit::search::kGoOn;
-      if (path == Path::kPortable) v = basekit::search::scan_portable(scan);
+      Verdict v = basekit::internal::search::kGoOn;
+      if (path == Path::kPortable) v = basekit::internal::search::scan_portable(scan);
 #if defined(__x86_64__)
-      if (path == Path::kSse2) v = basekit::search::scan_sse2(scan);
-      if (path == Path::kAvx2) v = basekit::search::scan_avx2(scan);
+      if (path == Path::kSse2) v = basekit::internal::search::scan_sse2(scan);
+      if (path == Path::kAvx2) v = basekit::internal::search::scan_avx2(scan);
 #endif
       EXPECT_EQ(v, c.want);
-      if (v == basekit::search::kHandOver) {
+      if (v == basekit::internal::search::kHandOver) {
         EXPECT_LT(scan.at, c.s.size() / 4);
       }
     }
@@ -414,7 +414,7 @@ TEST(StrSearch, ReadsNothingPastEitherTerminator) {
       EXPECT_EQ(str_search(t, q), want ? 1u : 0u) << p;
       for (const Path path : Paths())
         for (const Mode mode : kModes)
-          EXPECT_EQ(basekit::search::find(t, q, path, mode), want ? 1u : 0u) << p;
+          EXPECT_EQ(basekit::internal::search::find(t, q, path, mode), want ? 1u : 0u) << p;
     }
   }
 }

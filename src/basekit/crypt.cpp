@@ -18,7 +18,7 @@ const int16_t BIT = 64;
 
 namespace {
 
-using basekit::log_errno;
+using basekit::internal::log_errno;
 
 // The most cells whose byte size an allocation can satisfy.
 constexpr uint64_t kMaxCells = PTRDIFF_MAX / sizeof(t_bit);
@@ -49,7 +49,7 @@ t_bit* alloc_cells(uint64_t x, bool zero) {
   }
   const std::size_t n = x == 0 ? 1 : static_cast<std::size_t>(x);
   void* p = zero ? std::calloc(n, sizeof(t_bit)) : std::malloc(n * sizeof(t_bit));
-  if (p != nullptr) basekit::advise_huge_pages(p, n * sizeof(t_bit));
+  if (p != nullptr) basekit::internal::advise_huge_pages(p, n * sizeof(t_bit));
   return static_cast<t_bit*>(p);
 }
 

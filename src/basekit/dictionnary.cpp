@@ -45,7 +45,7 @@ void release(char* (&src)[kSources]) {
 extern "C" t_dictionnary* dictionnary_create(void) {
   t_dictionnary* d = static_cast<t_dictionnary*>(std::malloc(sizeof *d));
   if (d == nullptr) {
-    basekit::log_errno("dictionnary::dictionnary_create -> %s\n");
+    basekit::internal::log_errno("dictionnary::dictionnary_create -> %s\n");
     return nullptr;
   }
   return dictionnary_initialize(d);
@@ -62,7 +62,7 @@ extern "C" t_dictionnary* dictionnary_initialize(t_dictionnary* d) {
   }
 
   if (d == nullptr) {
-    basekit::log_errno("dictionnary::dictionnary_initialize -> %s\n");
+    basekit::internal::log_errno("dictionnary::dictionnary_initialize -> %s\n");
     release(src);
     return nullptr;
   }
@@ -96,7 +96,7 @@ extern "C" t_dictionnary* dictionnary_initialize(t_dictionnary* d) {
 
 extern "C" void dictionnary_destroy(t_dictionnary* d) {
   if (d == nullptr) {
-    basekit::log_errno("dictionnary::dictionnary_destroy -> %s\n");
+    basekit::internal::log_errno("dictionnary::dictionnary_destroy -> %s\n");
     return;
   }
   for (t_1Dc* t_dictionnary::*member : kOrder)

@@ -64,7 +64,7 @@ uint64_t page_size() {
 bool open_source(const char* p, Source* s) {
   s->fd = p != nullptr ? open(p, O_RDONLY | O_CLOEXEC) : -1;
   if (s->fd < 0) {
-    basekit::log_errno(kOpen);
+    basekit::internal::log_errno(kOpen);
     return false;
   }
   struct stat st;
@@ -82,7 +82,7 @@ bool open_source(const char* p, Source* s) {
 // Closes the descriptor as file_close closes a stream: a failure writes its
 // line.
 void close_source(const Source& s) {
-  if (close(s.fd) != 0) basekit::log_errno(kClose);
+  if (close(s.fd) != 0) basekit::internal::log_errno(kClose);
 }
 
 // One read of at most n bytes, retried when a signal interrupts it: the
@@ -182,7 +182,7 @@ enum class Gathered { kWhole, kNoRoom, kReadError };
 // mapped stays one mapping, which realloc moves without copying.
 Gathered gather(const Source& s, char** buf, std::size_t* room, std::size_t* n) {
   std::size_t len = 0;
-  basekit::advise_huge_pages(*buf, *room);
+  basekit::internal::advise_huge_pages(*buf, *room);
   for (;;) {
     if (len == *room) {
       const std::size_t bigger = next_room(*room);
@@ -196,7 +196,7 @@ Gathered gather(const Source& s, char** buf, std::size_t* room, std::size_t* n) 
       }
       *buf = q;
       *room = bigger;
-      basekit::advise_huge_pages(q, bigger);
+      basekit::internal::advise_huge_pages(q, bigger);
     }
     const std::size_t asked = *room - len;
     const ssize_t r = read_some(s.fd, *buf + len, asked);
@@ -227,7 +227,7 @@ char* trim(char* p, std::size_t room, std::size_t need) {
 
 // Writes the line of a failed reading (errno at the failure), then closes.
 void fail_and_close(const Source& s, const char* line) {
-  basekit::log_errno(line);
+  basekit::internal::log_errno(line);
   close_source(s);
 }
 
@@ -237,7 +237,7 @@ void fail_and_close(const Source& s, const char* line) {
 char* read_whole(const char* p, std::size_t* n, bool* sized) {
   Source src;
   if (!open_source(p, &src)) {
-    basekit::log_errno(kToString2);
+    basekit::internal::log_errno(kToString2);
     return nullptr;
   }
   std::size_t room = first_room(src);
@@ -256,12 +256,12 @@ char* read_whole(const char* p, std::size_t* n, bool* sized) {
 
 extern "C" FILE* file_open(const char* p, const char* r) {
   FILE* f = p != nullptr && r != nullptr ? std::fopen(p, r) : nullptr;
-  if (f == nullptr) basekit::log_errno(kOpen);
+  if (f == nullptr) basekit::internal::log_errno(kOpen);
   return f;
 }
 
 extern "C" void file_close(FILE* f) {
-  if (f == nullptr || std::fclose(f) != 0) basekit::log_errno(kClose);
+  if (f == nullptr || std::fclose(f) != 0) basekit::internal::log_errno(kClose);
 }
 
 extern "C" uint64_t file_count_line(const char* p) {
@@ -269,7 +269,7 @@ extern "C" uint64_t file_count_line(const char* p) {
   if (!open_source(p, &src)) return 0;
   uint64_t lines = 0;
   if (!scan(src, 0,
-            [&lines](const char* b, std::size_t n) { lines += basekit::count_byte(b, n, '\n'); })) {
+            [&lines](const char* b, std::size_t n) { lines += basekit::internal::count_byte(b, n, '\n'); })) {
     fail_and_close(src, kCountLine);
     return 0;
   }
@@ -333,12 +333,12 @@ extern "C" char* file_to_string_1(const char* p) {
       close_source(src);
       return nullptr;
     }
-    basekit::advise_huge_pages(s, n);
+    basekit::internal::advise_huge_pages(s, n);
     uint64_t len = 0;
     while (len < n) {
       const ssize_t r = read_some(src.fd, s + len, n - len);
       if (r < 0) {
-        basekit::log_errno(kToString1);
+        basekit::internal::log_errno(kToString1);
         deallocate_1D_c(s);
         close_source(src);
         return nullptr;
@@ -405,7 +405,7 @@ extern "C" char* file_to_string_3(const char* p, uint64_t* l) {
 extern "C" uint64_t file_count_occurrence(const char* p, char c) {
   Source src;
   if (!open_source(p, &src)) {
-    basekit::log_errno(kToString2);
+    basekit::internal::log_errno(kToString2);
     return 0;
   }
   // Counted as the blocks come; after the first zero character the file is
@@ -413,7 +413,7 @@ extern "C" uint64_t file_count_occurrence(const char* p, char c) {
   uint64_t k = 0;
   bool zero = c == '\0';
   const bool ok = scan(src, 0, [&](const char* b, std::size_t n) {
-    if (!zero) k += basekit::count_byte_before_zero(b, n, c, &zero);
+    if (!zero) k += basekit::internal::count_byte_before_zero(b, n, c, &zero);
   });
   if (!ok) {
     fail_and_close(src, kToString2);
@@ -426,7 +426,7 @@ extern "C" uint64_t file_count_occurrence(const char* p, char c) {
 extern "C" t_file* file_create(const char* s) {
   t_file* r = s != nullptr ? static_cast<t_file*>(std::malloc(sizeof *r)) : nullptr;
   if (r == nullptr) {
-    basekit::log_errno("file::file_create -> %s\n");
+    basekit::internal::log_errno("file::file_create -> %s\n");
     return nullptr;
   }
   r->p = str_copy(s);
@@ -451,7 +451,7 @@ extern "C" t_file* file_create(const char* s) {
 
 extern "C" void file_destroy(t_file* f) {
   if (f == nullptr) {
-    basekit::log_errno("file::file_destroy -> %s\n");
+    basekit::internal::log_errno("file::file_destroy -> %s\n");
     return;
   }
   if (f->p != nullptr) deallocate_1D_c(f->p);

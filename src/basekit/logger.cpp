@@ -4,6 +4,6 @@
 
 // The stream `logger` itself is defined in internal/diag.cpp.
 
-extern "C" void logger_on(void) { basekit::log_open("logger.txt"); }
+extern "C" void logger_on(void) { basekit::internal::log_open("logger.txt"); }
 
-extern "C" void logger_off(void) { basekit::log_close(); }
+extern "C" void logger_off(void) { basekit::internal::log_close(); }

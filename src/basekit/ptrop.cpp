@@ -16,7 +16,7 @@
 
 namespace {
 
-using basekit::log_errno;
+using basekit::internal::log_errno;
 
 // ---- per-type facts ---------------------------------------------------------
 

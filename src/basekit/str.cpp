@@ -61,7 +61,7 @@ char* text_block(std::size_t l) {
     s = static_cast<char*>(std::malloc(l + 1));
   else
     errno = ENOMEM;
-  if (s == nullptr) basekit::log_errno("allocate::allocate_1D_c -> %s\n");
+  if (s == nullptr) basekit::internal::log_errno("allocate::allocate_1D_c -> %s\n");
   return s;
 }
 
@@ -114,7 +114,7 @@ extern "C" char* str_copy_tab(const char* S, uint64_t length) {
   else
     errno = ENOMEM;
   if (s == nullptr) {
-    basekit::log_errno("str::str_copy_array -> %s");
+    basekit::internal::log_errno("str::str_copy_array -> %s");
     return nullptr;
   }
   if (length != 0) std::memcpy(s, S, length);
@@ -137,8 +137,8 @@ extern "C" char* str_concat_const(const char* s1, const char* s2) {
 extern "C" char* str_concat(char* s1, char* s2) { return str_concat_const(s1, s2); }
 
 extern "C" uint64_t str_search(const char* s, const char* pattern) {
-  static const basekit::search::Path path = basekit::search::best_path();
-  return basekit::search::find(s, pattern, path, basekit::search::Mode::kAdaptive);
+  static const basekit::internal::search::Path path = basekit::internal::search::best_path();
+  return basekit::internal::search::find(s, pattern, path, basekit::internal::search::Mode::kAdaptive);
 }
 
 extern "C" char* str_extract(const char* s, char start, char end) {
@@ -159,7 +159,7 @@ extern "C" char* str_extract(const char* s, char start, char end) {
 
   char* out = text_block(l);
   if (out == nullptr) {
-    basekit::log_errno("str :: str_extract :: %s");
+    basekit::internal::log_errno("str :: str_extract :: %s");
     return nullptr;
   }
   if (skipped == 0) {
@@ -213,7 +213,7 @@ namespace {
 // zero and at most `shown` characters of it (all of it when negative).
 void replace_run(t_1Dc* s, const char* S, uint64_t S_length, const char* routine, int shown) {
   if (!(S_length < s->x)) {
-    basekit::log_line("str::%s -> you want to copy \"%.*s\" which its length is %" PRIu64
+    basekit::internal::log_line("str::%s -> you want to copy \"%.*s\" which its length is %" PRIu64
                       " but destination's max length is %" PRIu64 "\n",
                       routine, shown, S, S_length, s->x);
     return;
@@ -226,7 +226,7 @@ void replace_run(t_1Dc* s, const char* S, uint64_t S_length, const char* routine
 
 extern "C" void strda_replace(t_1Dc* s, const char* S) {
   if (s == nullptr || S == nullptr) {
-    basekit::log_errno("str::strda_replace -> %s");
+    basekit::internal::log_errno("str::strda_replace -> %s");
     return;
   }
   replace_run(s, S, std::strlen(S), "strda_replace", -1);
@@ -234,7 +234,7 @@ extern "C" void strda_replace(t_1Dc* s, const char* S) {
 
 extern "C" void strda_replace_tab(t_1Dc* s, const char* S, uint64_t S_length) {
   if (s == nullptr || S == nullptr) {
-    basekit::log_errno("str :: str_replace_tab :: %s");
+    basekit::internal::log_errno("str :: str_replace_tab :: %s");
     return;
   }
   replace_run(s, S, S_length, "strda_replace_tab", precision(S_length));

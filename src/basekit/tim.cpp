@@ -42,7 +42,7 @@ extern "C" {
 t_time* time_create_structure(void) {
   t_time* t = static_cast<t_time*>(std::malloc(sizeof *t));
   if (t == nullptr) {
-    basekit::log_errno("tim::time_create_structure -> %s\n");
+    basekit::internal::log_errno("tim::time_create_structure -> %s\n");
     return nullptr;
   }
   double** const f[] = {&t->yea, &t->mon, &t->day, &t->hou, &t->min, &t->sec};
@@ -65,7 +65,7 @@ unsigned int is_time_null(const t_time* t) {
 
 void time_destroy_structure(t_time* t) {
   if (t == nullptr) {
-    basekit::log_errno("tim::time_destroy_structure -> %s\n");
+    basekit::internal::log_errno("tim::time_destroy_structure -> %s\n");
     return;
   }
   double* const f[] = {t->yea, t->mon, t->day, t->hou, t->min, t->sec};
@@ -76,7 +76,7 @@ void time_destroy_structure(t_time* t) {
 
 void time_display(const t_time* t) {
   if (is_time_null(t)) {
-    basekit::log_errno("tim::time_display -> %s\n");
+    basekit::internal::log_errno("tim::time_display -> %s\n");
     return;
   }
   const int saved = errno;  // a failed write to stdout leaves errno alone
@@ -105,7 +105,7 @@ void time_display(const t_time* t) {
 // never overflows.
 void time_format(double x, t_time* t) {
   if (is_time_null(t)) {
-    basekit::log_errno("tim::time_format -> %s\n");
+    basekit::internal::log_errno("tim::time_format -> %s\n");
     return;
   }
   double* const f[] = {t->yea, t->mon, t->day, t->hou, t->min, t->sec};
@@ -145,7 +145,7 @@ void time_format(double x, t_time* t) {
 
 double time_second(const t_time* t) {
   if (is_time_null(t)) {
-    basekit::log_errno("tim::time_second -> %s\n");
+    basekit::internal::log_errno("tim::time_second -> %s\n");
     return -1;
   }
   return kYear * *t->yea + kMonth * *t->mon + kDay * *t->day + kHour * *t->hou + kMinute * *t->min +

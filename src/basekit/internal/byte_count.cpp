@@ -7,7 +7,7 @@
 #define BASEKIT_X86 1
 #endif
 
-namespace basekit {
+namespace basekit::internal {
 namespace {
 
 uint64_t count_scalar(const char* p, std::size_t n, char c) {
@@ -190,4 +190,4 @@ bool use_byte_count_path(ByteCountPath p) noexcept {
   return true;
 }
 
-}  // namespace basekit
+}  // namespace basekit::internal

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace basekit {
+namespace basekit::internal {
 
 // The number of bytes of [p, p + n) equal to c.
 [[gnu::visibility("hidden")]] uint64_t count_byte(const char* p, std::size_t n, char c) noexcept;
@@ -26,6 +26,6 @@ enum class ByteCountPath { kAuto, kAvx2, kSse2, kScalar };
 // changed, when the CPU or the build lacks it.
 [[gnu::visibility("hidden")]] bool use_byte_count_path(ByteCountPath path) noexcept;
 
-}  // namespace basekit
+}  // namespace basekit::internal
 
 #endif  // BASEKIT_INTERNAL_BYTE_COUNT_H_

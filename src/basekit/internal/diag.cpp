@@ -13,7 +13,7 @@
 // definition") instead of having its symbol written over.
 FILE* logger = nullptr;
 
-namespace basekit {
+namespace basekit::internal {
 
 void log_errno(const char* fmt) noexcept {
   if (logger == nullptr) return;
@@ -48,4 +48,4 @@ void log_close() noexcept {
   errno = saved;
 }
 
-}  // namespace basekit
+}  // namespace basekit::internal

@@ -2,7 +2,7 @@
 #ifndef BASEKIT_INTERNAL_DIAG_H_
 #define BASEKIT_INTERNAL_DIAG_H_
 
-namespace basekit {
+namespace basekit::internal {
 
 // Writes fmt, whose single conversion is a %s, to the log with the text of
 // the current errno in its place. errno is left as it was. Dropped while the
@@ -21,6 +21,6 @@ namespace basekit {
 // Closes an open log; the log is then null. errno is left as it was.
 [[gnu::visibility("hidden")]] void log_close() noexcept;
 
-}  // namespace basekit
+}  // namespace basekit::internal
 
 #endif  // BASEKIT_INTERNAL_DIAG_H_

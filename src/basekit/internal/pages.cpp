@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace basekit {
+namespace basekit::internal {
 
 void advise_huge_pages(void* p, std::size_t bytes) noexcept {
 #if defined(MADV_HUGEPAGE)
@@ -28,4 +28,4 @@ void advise_huge_pages(void* p, std::size_t bytes) noexcept {
 #endif
 }
 
-}  // namespace basekit
+}  // namespace basekit::internal

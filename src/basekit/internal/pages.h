@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace basekit {
+namespace basekit::internal {
 
 // Asks the kernel to back the pages of [p, p + bytes), rounded outward to
 // whole pages, with huge pages when the range is large (4 MiB or more): a
@@ -14,6 +14,6 @@ namespace basekit {
 // an ordinary malloc block, nothing is reported and errno is kept.
 [[gnu::visibility("hidden")]] void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 
-}  // namespace basekit
+}  // namespace basekit::internal
 
 #endif  // BASEKIT_INTERNAL_PAGES_H_

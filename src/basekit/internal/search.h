@@ -23,7 +23,7 @@
 #include <immintrin.h>
 #endif
 
-namespace basekit::search {
+namespace basekit::internal::search {
 
 using u8 = unsigned char;
 
@@ -383,6 +383,6 @@ inline uint64_t find(const char* s, const char* pattern, Path path, Mode mode) {
   return two_way(scan.t + scan.at, n - scan.at, scan.p, m);
 }
 
-}  // namespace basekit::search
+}  // namespace basekit::internal::search
 
 #endif  // BASEKIT_INTERNAL_SEARCH_H_
