@@ -891,8 +891,11 @@ TEST_P(ByteCount, LongRunsOfOneValue) {
   // Past the 255 steps a byte-wise sum holds, and all bytes equal.
   for (const int c : {0, 1, 0x80, 0xff, int{'\n'}}) {
     const std::vector<char> b(16 * 255 * 3 + 77, static_cast<char>(c));
-    EXPECT_EQ(basekit::internal::count_byte(b.data(), b.size(), static_cast<char>(c)), b.size()) << c;
-    EXPECT_EQ(basekit::internal::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1)), 0u) << c;
+    EXPECT_EQ(basekit::internal::count_byte(b.data(), b.size(), static_cast<char>(c)), b.size())
+        << c;
+    EXPECT_EQ(basekit::internal::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1)),
+              0u)
+        << c;
   }
 }
 
@@ -910,7 +913,8 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
       for (const int c : {0, int{'x'}, int{'y'}, 0x80, 0xff, 1}) {
         bool zero = false, want_zero = false;
         const uint64_t want = CountBeforeZeroLoop(p, n, static_cast<char>(c), &want_zero);
-        ASSERT_EQ(basekit::internal::count_byte_before_zero(p, n, static_cast<char>(c), &zero), want)
+        ASSERT_EQ(basekit::internal::count_byte_before_zero(p, n, static_cast<char>(c), &zero),
+                  want)
             << "start " << start << " zero at " << z << " byte " << c;
         ASSERT_EQ(zero, want_zero) << "start " << start << " zero at " << z;
       }
@@ -923,7 +927,8 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
   all.insert(all.end(), all.begin(), all.end() - 1);
   for (int c = 0; c < 256; ++c) {
     bool zero = false;
-    EXPECT_EQ(basekit::internal::count_byte_before_zero(all.data(), all.size(), static_cast<char>(c), &zero),
+    EXPECT_EQ(basekit::internal::count_byte_before_zero(all.data(), all.size(),
+                                                        static_cast<char>(c), &zero),
               c == 0 ? 0u : 3u)
         << c;
     EXPECT_TRUE(zero);

@@ -44,7 +44,7 @@ TEST_F(LoggerTest, OffClosesAndDropsLaterLines) {
   logger_off();
   EXPECT_EQ(logger, nullptr);
   basekit::internal::log_errno("dropped -> %s\n");  // must not crash or print
-  logger_off();                           // a second close is harmless
+  logger_off();                                     // a second close is harmless
   EXPECT_EQ(bktest::ReadFile("logger.txt"), "kept\n");
   logger_on();
 }

@@ -268,8 +268,9 @@ extern "C" uint64_t file_count_line(const char* p) {
   Source src;
   if (!open_source(p, &src)) return 0;
   uint64_t lines = 0;
-  if (!scan(src, 0,
-            [&lines](const char* b, std::size_t n) { lines += basekit::internal::count_byte(b, n, '\n'); })) {
+  if (!scan(src, 0, [&lines](const char* b, std::size_t n) {
+        lines += basekit::internal::count_byte(b, n, '\n');
+      })) {
     fail_and_close(src, kCountLine);
     return 0;
   }

@@ -138,7 +138,8 @@ extern "C" char* str_concat(char* s1, char* s2) { return str_concat_const(s1, s2
 
 extern "C" uint64_t str_search(const char* s, const char* pattern) {
   static const basekit::internal::search::Path path = basekit::internal::search::best_path();
-  return basekit::internal::search::find(s, pattern, path, basekit::internal::search::Mode::kAdaptive);
+  return basekit::internal::search::find(s, pattern, path,
+                                         basekit::internal::search::Mode::kAdaptive);
 }
 
 extern "C" char* str_extract(const char* s, char start, char end) {
@@ -214,8 +215,8 @@ namespace {
 void replace_run(t_1Dc* s, const char* S, uint64_t S_length, const char* routine, int shown) {
   if (!(S_length < s->x)) {
     basekit::internal::log_line("str::%s -> you want to copy \"%.*s\" which its length is %" PRIu64
-                      " but destination's max length is %" PRIu64 "\n",
-                      routine, shown, S, S_length, s->x);
+                                " but destination's max length is %" PRIu64 "\n",
+                                routine, shown, S, S_length, s->x);
     return;
   }
   if (S_length != 0) std::memcpy(s->da, S, S_length);
