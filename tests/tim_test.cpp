@@ -441,14 +441,6 @@ bool Same(const Results& a, const Results& b) {
          std::memcmp(&a.stored_sum, &b.stored_sum, sizeof a.stored_sum) == 0 && a.box == b.box;
 }
 
-constexpr struct {
-  int mode;
-  const char* name;
-} kModes[] = {{FE_TONEAREST, "to nearest"},
-              {FE_UPWARD, "upward"},
-              {FE_DOWNWARD, "downward"},
-              {FE_TOWARDZERO, "toward zero"}};
-
 // Splits, sums, sums and differences of records give in every rounding mode
 // what they give to nearest, and leave the caller's mode as it was: on edge
 // values (boxes included) and on random whole values below 2^53 and beyond,
@@ -492,14 +484,13 @@ TEST_F(TimTest, EveryRoundingModeGivesWhatToNearestGives) {
     for (double& q : stored) q = std::exp2(scale(rng)) * (rng() & 1 ? -1 : 1);
     const bool with_box = i < edges;
     const Results want = RunAll(x, y, stored, with_box);
-    for (const auto& m : kModes) {
-      ASSERT_EQ(std::fesetround(m.mode), 0);
+    bktest::InEveryRoundingMode([&](int mode, const char* name) {
       const Results got = RunAll(x, y, stored, with_box);
       const int left = std::fegetround();
       std::fesetround(FE_TONEAREST);
-      EXPECT_EQ(left, m.mode);
-      EXPECT_TRUE(Same(got, want)) << m.name << ", x = " << std::hexfloat << x << ", y = " << y;
-    }
+      EXPECT_EQ(left, mode);
+      EXPECT_TRUE(Same(got, want)) << name << ", x = " << std::hexfloat << x << ", y = " << y;
+    });
     if (HasFailure()) break;
   }
   EXPECT_EQ(Log(), "");
@@ -512,14 +503,12 @@ TEST_F(TimTest, DisplayRoundsToNearestAndNeverPrintsMinusZero) {
   ASSERT_NE(t, nullptr);
   Store(t, {-0.0, -0.4, 0.5, -0.5, 2.5, -1.5});
   const std::string want = Box({0, 0, 0, 0, 2, -2});
-  for (const auto& m : kModes) {
-    SCOPED_TRACE(m.name);
-    ASSERT_EQ(std::fesetround(m.mode), 0);
+  bktest::InEveryRoundingMode([&](int, const char* name) {
     const std::string out = bktest::CaptureStdout([&] { time_display(t); });
     std::fesetround(FE_TONEAREST);
-    EXPECT_EQ(out, want);
-    EXPECT_EQ(out.find("-0 "), std::string::npos);
-  }
+    EXPECT_EQ(out, want) << name;
+    EXPECT_EQ(out.find("-0 "), std::string::npos) << name;
+  });
   time_destroy_structure(t);
   EXPECT_EQ(Log(), "");
 }

@@ -102,6 +102,12 @@ SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body);
       GTEST_SKIP() << "allocation hooks do not reach the library in this build"; \
   } while (0)
 
+// ---- rounding modes ---------------------------------------------------------
+
+// Runs fn(mode, name) in each of the four rounding modes, to nearest first,
+// and sets to nearest again after each.
+void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& fn);
+
 // ---- standard output --------------------------------------------------------
 
 // Runs fn on a new thread whose whole stack is `bytes` (64 KiB unless told),
