@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -254,10 +255,22 @@ void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& 
   }
 }
 
+// The thread runs on a block of its own whose pages below the top `bytes`
+// are inaccessible, so that a deeper use faults: the system's least thread
+// stack (PTHREAD_STACK_MIN, 128 KiB on aarch64) may be more than `bytes`.
 void RunOnSmallStack(const std::function<void()>& fn, std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto pages = [page](std::size_t n) { return (n + page - 1) / page * page; };
+  const std::size_t usable = pages(bytes);
+  const auto least = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+  const std::size_t guard = page + (usable < least ? pages(least - usable) : 0);
+  void* block = mmap(nullptr, guard + usable, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  ASSERT_NE(block, MAP_FAILED);
+  ASSERT_EQ(mprotect(block, guard, PROT_NONE), 0);
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  ASSERT_EQ(pthread_attr_setstack(&attr, block, guard + usable), 0);
   pthread_t thread;
   auto body = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();
@@ -266,6 +279,7 @@ void RunOnSmallStack(const std::function<void()>& fn, std::size_t bytes) {
   ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
+  munmap(block, guard + usable);
 }
 
 FullStdout::FullStdout() : saved_(dup(STDOUT_FILENO)) {
