@@ -90,10 +90,4 @@ EndReadsAt::EndReadsAt(long long end) {
 
 EndReadsAt::~EndReadsAt() { end_state().active = false; }
 
-bool ReadFaultAvailable() {
-  // The tests link the library's objects statically in every build (a
-  // shared one too), so the hooks always see them.
-  return true;
-}
-
 }  // namespace bktest

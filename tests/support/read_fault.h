@@ -38,9 +38,6 @@ class EndReadsAt {
   EndReadsAt& operator=(const EndReadsAt&) = delete;
 };
 
-// True when the hook sees the library's reads (not in a shared-library build).
-bool ReadFaultAvailable();
-
 }  // namespace bktest
 
 #endif  // BASEKIT_TESTS_SUPPORT_READ_FAULT_H_
