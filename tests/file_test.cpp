@@ -284,9 +284,7 @@ TEST_F(FileTest, DirectoryIsAReadError) {
     w.stop();
     EXPECT_EQ(Log(), Line(r.line, EISDIR));
     EXPECT_EQ(OpenDescriptors(), fds);
-    if (bktest::FaultInjectionAvailable()) {
-      EXPECT_EQ(w.live_blocks(), 0u);
-    }
+    EXPECT_EQ(w.live_blocks(), 0u);
   }
 }
 
@@ -299,7 +297,6 @@ std::vector<std::string> ReadSources(const std::string& dir) {
 }
 
 TEST_F(FileTest, ReadFailuresAreFailures) {
-  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
   for (const std::string& p : ReadSources(dir())) {
     for (const Reader& r : kReaders) {
       SCOPED_TRACE(p + ": " + r.name);
@@ -317,9 +314,7 @@ TEST_F(FileTest, ReadFailuresAreFailures) {
         }
         w.stop();
         EXPECT_EQ(OpenDescriptors(), fds) << "read " << k;
-        if (bktest::FaultInjectionAvailable()) {
-          EXPECT_EQ(w.live_blocks(), 0u) << "read " << k;
-        }
+        EXPECT_EQ(w.live_blocks(), 0u) << "read " << k;
         if (injected == 0) {
           EXPECT_EQ(Log(), "");
           break;
@@ -332,7 +327,6 @@ TEST_F(FileTest, ReadFailuresAreFailures) {
 }
 
 TEST_F(FileTest, InterruptedReadsAreRetried) {
-  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
   for (const std::string& p : ReadSources(dir())) {
     SCOPED_TRACE(p);
     const std::string bytes = bktest::ReadFile(p);
@@ -363,7 +357,6 @@ TEST_F(FileTest, DescriptorsAreReleasedOnSuccessAndOnAMissingFile) {
 // ---- file_length: what fstat vouches for, and what must be read -------------
 
 TEST_F(FileTest, LengthTrustsTheSizeOnlyWhereTheFileSystemVouchesForIt) {
-  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
   const struct {
     const char* name;
     std::size_t n;
@@ -607,9 +600,7 @@ TEST_F(FileTest, MissingFileResults) {
   EXPECT_EQ(file_create(p), nullptr);
   EXPECT_EQ(Log(), open + Line(kToString2, ENOENT));
   w.stop();
-  if (bktest::FaultInjectionAvailable()) {
-    EXPECT_EQ(w.live_blocks(), 0u);
-  }
+  EXPECT_EQ(w.live_blocks(), 0u);
 }
 
 TEST_F(FileTest, OpenAndClose) {
@@ -671,9 +662,7 @@ TEST_F(FileTest, RecordHoldsPathContentAndLength) {
     bktest::WriteFile(p, "changed");
     EXPECT_EQ(std::string(r->s, r->l), c.bytes);
     file_destroy(r);
-    if (bktest::FaultInjectionAvailable()) {
-      EXPECT_EQ(w.live_blocks(), 0u);
-    }
+    EXPECT_EQ(w.live_blocks(), 0u);
   }
   EXPECT_EQ(Log(), "");
 }
@@ -696,7 +685,6 @@ TEST_F(FileTest, RecordReleaseAndNullArguments) {
 // ---- memory and stack ------------------------------------------------------------
 
 TEST_F(FileTest, CountersNeedOneScratchBlockAtMostAndNoneToSucceed) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   const std::string bytes = Text(std::size_t{5} << 20, 14);  // 5 MiB, a whole number of pages
   const std::string p = Write("big", bytes);
   const uint64_t lines = static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));

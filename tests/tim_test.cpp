@@ -438,9 +438,7 @@ TEST_F(TimTest, IncompleteRecordIsRefusedAndStillReleased) {
     EXPECT_EQ(Log(), "");
     deallocate_1D_d(kept);
     w.stop();
-    if (bktest::FaultInjectionAvailable()) {
-      EXPECT_EQ(w.live_blocks(), 0u);
-    }
+    EXPECT_EQ(w.live_blocks(), 0u);
   }
 }
 
@@ -468,10 +466,8 @@ TEST_F(TimTest, AddAndSubRefuseAnIncompleteOperand) {
         w.stop();
         EXPECT_EQ(r, nullptr);
         EXPECT_EQ(Log(), Line(kSecondLine, kPresetErrno));
-        if (bktest::FaultInjectionAvailable()) {
-          EXPECT_EQ(w.allocations(), 7);  // the result was made, then released
-          EXPECT_EQ(w.live_blocks(), 0u);
-        }
+        EXPECT_EQ(w.allocations(), 7);  // the result was made, then released
+        EXPECT_EQ(w.live_blocks(), 0u);
         EXPECT_EQ(Read(good), Split(100));
         if (bad != nullptr) {
           time_destroy_structure(bad);

@@ -58,10 +58,4 @@ long FailRead::reads() const { return state().reads; }
 long FailRead::injected() const { return state().injected; }
 std::size_t FailRead::bytes() const { return state().bytes; }
 
-bool ReadFaultAvailable() {
-  // The tests link the library's objects statically in every build (a
-  // shared one too), so the hooks always see them.
-  return true;
-}
-
 }  // namespace bktest

@@ -26,9 +26,6 @@ class FailRead {
   std::size_t bytes() const;
 };
 
-// True when the hook sees the library's reads (not in a shared-library build).
-bool ReadFaultAvailable();
-
 }  // namespace bktest
 
 #endif  // BASEKIT_TESTS_SUPPORT_READ_FAULT_H_
