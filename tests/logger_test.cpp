@@ -105,17 +105,20 @@ TEST_F(LoggerTest, DefaultLogIsBufferedUntilOff) {
 // one: the process holds no more descriptors afterwards, whichever way the
 // destinations follow each other.
 TEST_F(LoggerTest, ReplacingADestinationLeavesNoDescriptor) {
+  FILE* own = std::tmpfile();
+  ASSERT_NE(own, nullptr);
   const long before = OpenDescriptors();
   for (int i = 0; i < 3; ++i) {
     basekit::internal::log_line("line %d\n", i);
     logger_on();
     ASSERT_NE(logger, nullptr);
     ASSERT_EQ(logger_to_path("other.txt", i % 2), 0);
-    logger_to_stream(stderr);
+    logger_to_stream(own);
   }
   logger_on();
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(Log(), "");
+  std::fclose(own);
 }
 
 // Each destination receives exactly the lines written while it is the log,
@@ -211,6 +214,7 @@ TEST_F(LoggerTest, LogIsNotInheritedAcrossExec) {
 // on where it was. Run as an unprivileged user, for whom the directory's
 // permissions hold.
 TEST_F(LoggerTest, UnwritableDirectoryKeepsThePreviousDestination) {
+  ASSERT_EQ(chmod(dir().c_str(), 0755), 0);  // the way in stays open to the user
   const std::string ro = dir() + "/ro";
   ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
   ASSERT_EQ(logger_to_path("before.txt", 0), 0);
@@ -310,14 +314,14 @@ TEST_F(LoggerTest, EachUnitHandsItsFailureOn) {
       {"crypt", [] { bit_destroy(nullptr); }, "crypt::bit_destroy -> %s", EDOM, nullptr},
       {"ptrop", [] { deallocate_2D_i(nullptr, 1); }, "deallocate::deallocate_2D_i -> %s", EDOM,
        nullptr},
-      {"str", [] { str_extract(nullptr, '[', ']'); }, "str :: str_extract :: %s", EDOM, nullptr},
+      {"str", [] { strda_replace(nullptr, "x"); }, "str::strda_replace -> %s", EDOM, nullptr},
       {"dictionnary", [] { dictionnary_destroy(nullptr); },
        "dictionnary::dictionnary_destroy -> %s", EDOM, nullptr},
       {"tim", [] { time_destroy_structure(nullptr); }, "tim::time_destroy_structure -> %s", EDOM,
        nullptr},
       {"file", [] { file_open("missing.txt", "r"); }, "file::file_open -> %s", ENOENT,
        "missing.txt"},
-      {"file, two levels", [] { deallocate_1D_c(file_to_string_2("no/such.txt")); },
+      {"file, two levels", [] { EXPECT_EQ(file_to_string_2("no/such.txt"), nullptr); },
        "file::file_to_string_2 -> %s", ENOENT, "no/such.txt"},
   };
   for (const Case& c : cases) {

@@ -79,7 +79,7 @@ void time_display(const t_time* t) {
     basekit::internal::log_errno("tim::time_display -> %s\n");
     return;
   }
-  const int saved = errno;  // a failed write to stdout leaves errno alone
+  const basekit::internal::errno_saver keep;  // a failed write to stdout leaves errno alone
   std::fputs("\n+----------------------+", stdout);
   std::fputs("\n|         TIME         |", stdout);
   std::fputs("\n+----------------------+", stdout);
@@ -90,7 +90,6 @@ void time_display(const t_time* t) {
   std::printf("\n| %10.0f minute(s) |", *t->min);
   std::printf("\n| %10.0f second(s) |", *t->sec);
   std::fputs("\n+----------------------+\n", stdout);
-  errno = saved;
 }
 
 // The split runs from the year down, each field the floor of what is left
