@@ -269,7 +269,7 @@ extern "C" uint64_t file_count_line(const char* p) {
   if (!open_source(p, &src)) return 0;
   uint64_t lines = 0;
   if (!scan(src, 0, [&lines](const char* b, std::size_t n) {
-        lines += basekit::internal::count_byte(b, n, '\n');
+        lines += basekit::internal::count_byte(b, n, '\n', basekit::internal::best_path());
       })) {
     fail_and_close(src, kCountLine);
     return 0;
@@ -414,7 +414,9 @@ extern "C" uint64_t file_count_occurrence(const char* p, char c) {
   uint64_t k = 0;
   bool zero = c == '\0';
   const bool ok = scan(src, 0, [&](const char* b, std::size_t n) {
-    if (!zero) k += basekit::internal::count_byte_before_zero(b, n, c, &zero);
+    if (!zero)
+      k +=
+          basekit::internal::count_byte_before_zero(b, n, c, &zero, basekit::internal::best_path());
   });
   if (!ok) {
     fail_and_close(src, kToString2);
