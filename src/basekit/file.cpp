@@ -296,7 +296,7 @@ extern "C" uint64_t file_count_line(const char* p) {
   if (!src.opened()) return 0;
   uint64_t lines = 0;
   if (!for_each_block(src, 0, [&lines](const char* b, std::size_t n) {
-        lines += basekit::internal::count_byte(b, n, '\n');
+        lines += basekit::internal::count_byte(b, n, '\n', basekit::internal::best_path());
       })) {
     report(kCountLine, p);
     return 0;
@@ -377,7 +377,9 @@ extern "C" uint64_t file_count_occurrence(const char* p, char c) {
   uint64_t k = 0;
   bool zero = c == '\0';
   if (!for_each_block(src, 0, [&](const char* b, std::size_t n) {
-        if (!zero) k += basekit::internal::count_byte_before_zero(b, n, c, &zero);
+        if (!zero)
+          k += basekit::internal::count_byte_before_zero(b, n, c, &zero,
+                                                         basekit::internal::best_path());
       })) {
     report(kToString2, p);
     return 0;
