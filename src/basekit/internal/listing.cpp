@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "basekit/internal/diag.h"
 #include "basekit/internal/x87.h"
 #include "basekit/ptrop.h"
 
@@ -87,14 +88,13 @@ class Out {
   void make_room() {
     if (buf_ == small_ && !tried_) {
       tried_ = true;
-      const int saved = errno;
+      const errno_saver keep;
       if (char* b = static_cast<char*>(std::malloc(kLarge))) {
         std::memcpy(b, buf_, n_);
         buf_ = b;
         size_ = kLarge;
         return;
       }
-      errno = saved;
     }
     flush();
   }
