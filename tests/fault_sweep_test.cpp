@@ -824,7 +824,7 @@ void AddFiles(std::vector<Scenario>& table) {
                          if (s != nullptr) deallocate_1D_c(s);
                        });
                      },
-                     [a1, src](long k, bool) {
+                     [a1](long k, bool) {
                        if (k == 1) return a1;
                        return std::string();
                      }});

@@ -31,8 +31,6 @@ constexpr int64_t kMonth = 2592000;
 constexpr int64_t kMax = (int64_t{1} << 53) - 1;
 constexpr Fields kZero = {0, 0, 0, 0, 0, 0};
 
-const char* const kCreateLine = "tim::time_create_structure -> %s\n";
-const char* const kAllocLine = "allocate::allocate_1D_d -> %s\n";
 const char* const kDestroyLine = "tim::time_destroy_structure -> %s\n";
 const char* const kDisplayLine = "tim::time_display -> %s\n";
 const char* const kFormatLine = "tim::time_format -> %s\n";

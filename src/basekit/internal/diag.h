@@ -13,6 +13,10 @@ class errno_saver {
  public:
   errno_saver() noexcept : saved_(errno) {}
   ~errno_saver() {
+    // The barrier keeps the store: a compiler that takes malloc to touch no
+    // memory of ours (Clang does) would otherwise see errno unchanged since
+    // the load and drop it.
+    __asm__ volatile("" ::: "memory");
     if (restore_) errno = saved_;
   }
   errno_saver(const errno_saver&) = delete;
