@@ -26,6 +26,23 @@ need_packages() {
   fi
 }
 
+# need_architecture ARCH: dpkg takes the packages of ARCH as well (multiarch),
+# added when missing (as root); need_packages then fetches its package lists.
+need_architecture() {
+  local arch=$1
+  if [ "$(dpkg --print-architecture)" = "$arch" ] ||
+    dpkg --print-foreign-architectures | grep -qxF "$arch"; then
+    return 0
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "adding the dpkg architecture $arch"
+    dpkg --add-architecture "$arch"
+  else
+    echo "dpkg does not take $arch packages; add them with: sudo dpkg --add-architecture $arch" >&2
+    exit 1
+  fi
+}
+
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind clang-format-14 python3)
 
