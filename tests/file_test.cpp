@@ -356,29 +356,108 @@ TEST_F(FileTest, DescriptorsAreReleasedOnSuccessAndOnAMissingFile) {
 
 // ---- file_length: what fstat vouches for, and what must be read -------------
 
-TEST_F(FileTest, LengthTrustsTheSizeOnlyWhereTheFileSystemVouchesForIt) {
+TEST_F(FileTest, LengthReadsAtMostTheBlockThatHoldsTheReportedEnd) {
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                              std::size_t{4097}, std::size_t{100001}, std::size_t{256 * 4096}}) {
+    SCOPED_TRACE(n);
+    const std::string p = Write("len", Text(n, 11));
+    bktest::FailRead count(0, 0);
+    EXPECT_EQ(file_length(p.c_str()), n);
+    EXPECT_LE(count.bytes(), 4096u);
+    EXPECT_LE(count.reads(), 2);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+// The bytes that the reads of `p` give, read by hand.
+std::string ReadByHand(const char* p) {
+  std::string out;
+  const int fd = open(p, O_RDONLY);
+  if (fd < 0) return "<unopenable>";
+  char buf[4096];
+  for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(r));
+  close(fd);
+  return out;
+}
+
+// What the length, the record and the counted reader say of the file at p,
+// against the bytes it gives.
+void ExpectLengthsOf(const char* p, const std::string& bytes) {
+  EXPECT_EQ(file_length(p), bytes.size());
+  t_file* r = file_create(p);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->l, bytes.size());
+  EXPECT_TRUE(std::string(r->s, r->l + 1) == bytes + '\0');
+  file_destroy(r);
+  uint64_t l = 0;
+  EXPECT_TRUE(ToString3(p, &l) == bytes);
+  EXPECT_EQ(l, bytes.size());
+}
+
+TEST_F(FileTest, LengthsAreThoseOfTheContentWhenAFileHoldsLessThanItsSize) {
   const struct {
     const char* name;
-    std::size_t n;
-    std::size_t most_read;  // at most this much is read
+    std::size_t size;
+    std::size_t end;  // where its reads end
   } cases[] = {
-      {"odd size: fstat alone", 100001, 0},
-      {"one byte", 1, 0},
-      {"exactly one page: read", 4096, 4096},
-      {"whole pages: the last block is read", 256 * 4096, 64 * 1024},
-      {"empty: read", 0, 0},
+      {"one block, a quarter of it", 256, 64},
+      {"ends early", 100001, 300},
+      {"ends in the block before the last", 100001, 98000},
+      {"ends in the last block", 100001, 99000},
+      {"whole pages", 3 * 4096, 5000},
+      {"nothing", 70000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string p = Write("len", Text(c.n, 11));
-    bktest::FailRead count(0, 0);
-    EXPECT_EQ(file_length(p.c_str()), c.n);
-    EXPECT_LE(count.bytes(), c.most_read);
-    if (c.most_read == 0 && c.n > 0) {
-      EXPECT_EQ(count.reads(), 0);
-    }
+    const std::string bytes = Text(c.size, 17);
+    const std::string p = Write("short", bytes);
+    bktest::EndReadsAt end(static_cast<long long>(c.end));
+    ExpectLengthsOf(p.c_str(), bytes.substr(0, c.end));
+    EXPECT_TRUE(ToString2(p.c_str(), c.end) == bytes.substr(0, c.end));
   }
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(FileTest, LengthsAreExactOnAPciConfigurationFileReadUnprivileged) {
+  // These report 256 or 4096 bytes and give an unprivileged reader 64.
+  std::vector<std::string> files;
+  for (const char* dir : {"/proc/bus/pci/00", "/sys/bus/pci/devices"}) {
+    DIR* d = opendir(dir);
+    if (d == nullptr) continue;
+    for (const dirent* e; (e = readdir(d)) != nullptr;) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string p = std::string(dir) + "/" + name + (dir[1] == 's' ? "/config" : "");
+      struct stat st;
+      if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) files.push_back(p);
+    }
+    closedir(d);
+  }
+  if (files.empty()) GTEST_SKIP() << "no PCI configuration files";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A child that drops root; gtest's checks count there and tell by its status.
+    if (geteuid() == 0 && setresgid(65534, 65534, 65534) != 0) _exit(3);
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+    bool short_one = false;
+    for (const std::string& p : files) {
+      SCOPED_TRACE(p);
+      const std::string bytes = ReadByHand(p.c_str());
+      struct stat st;
+      if (stat(p.c_str(), &st) == 0 && bytes.size() < static_cast<uint64_t>(st.st_size))
+        short_one = true;
+      ExpectLengthsOf(p.c_str(), bytes);
+    }
+    _exit(::testing::Test::HasFailure() ? 1 : short_one ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 1) << "a length differs from the content";
+  EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop root";
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "every PCI configuration file gives its size";
 }
 
 TEST_F(FileTest, LengthIsExactOnProcSysAndPipes) {

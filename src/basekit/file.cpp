@@ -84,7 +84,6 @@ class Source {
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
       regular = true;
       size = static_cast<uint64_t>(st.st_size);
-      block = st.st_blksize > 0 ? static_cast<uint64_t>(st.st_blksize) : page_size();
       sized = size % page_size() != 0;
     }
     errno = saved;
@@ -101,8 +100,7 @@ class Source {
   const int fd;
   bool regular = false;
   bool sized = false;
-  uint64_t size = 0;   // st_size of a regular file
-  uint64_t block = 0;  // st_blksize of a regular file
+  uint64_t size = 0;  // st_size of a regular file
 };
 
 // One read of at most n bytes, retried when a signal interrupts it: the
@@ -267,9 +265,9 @@ bool read_into(const Source& s, Buffer& b, const Ending& e) {
 }
 
 // The content of the file at p, terminated, as file_to_string_2 reads it,
-// with its length; *sized whether it was a sized file. p null after the
-// line when the file cannot be opened, read or held.
-Buffer read_whole(const char* p, bool* sized) {
+// with its length. p null after the line when the file cannot be opened,
+// read or held.
+Buffer read_whole(const char* p) {
   Source src(p);
   Buffer b;
   if (src.opened()) {
@@ -281,7 +279,6 @@ Buffer read_whole(const char* p, bool* sized) {
     return b;
   }
   read_into(src, b, {true, kToString2, kToString2});
-  *sized = src.sized;
   return b;
 }
 
@@ -313,17 +310,18 @@ extern "C" uint64_t file_count_line(const char* p) {
 extern "C" uint64_t file_length(const char* p) {
   Source src(p);
   if (!src.opened()) return 0;
-  if (src.sized) return src.size;
-  // A regular file whose size may be true is read from its last block on;
-  // when that block is shorter than the size said, from the start.
+  // The size of a regular file is only where to start: the block that holds
+  // its reported end is read to the real end, and when it falls short of
+  // what the size promised, the file is counted from its start. A file of
+  // one block or less is read whole.
   uint64_t from = 0;
-  uint64_t n = 0;
   const int saved = errno;
-  if (src.regular && src.size > src.block) {
-    const uint64_t last = (src.size - 1) / src.block * src.block;
+  if (src.regular && src.size > kSmall) {
+    const uint64_t last = (src.size - 1) / kSmall * kSmall;
     if (lseek(src.fd, static_cast<off_t>(last), SEEK_SET) == static_cast<off_t>(last)) from = last;
   }
   errno = saved;
+  uint64_t n = 0;
   const auto add = [&n](const char*, std::size_t k) { n += k; };
   bool ok = for_each_block(src, from, add);
   if (ok && from > 0 && n < src.size - from) {
@@ -331,8 +329,9 @@ extern "C" uint64_t file_length(const char* p) {
       from = 0;
       n = 0;
       ok = for_each_block(src, 0, add);
+    } else {
+      errno = saved;
     }
-    errno = saved;
   }
   if (!ok) {
     report(kLength, p);
@@ -358,10 +357,7 @@ extern "C" char* file_to_string_1(const char* p) {
   return b.p;
 }
 
-extern "C" char* file_to_string_2(const char* p) {
-  bool sized = false;
-  return read_whole(p, &sized).p;
-}
+extern "C" char* file_to_string_2(const char* p) { return read_whole(p).p; }
 
 extern "C" char* file_to_string_3(const char* p, uint64_t* l) {
   Source src(p);
@@ -400,17 +396,15 @@ extern "C" t_file* file_create(const char* s) {
     return nullptr;
   }
   r->p = str_copy(s);
-  bool sized = false;
-  const Buffer b = r->p != nullptr ? read_whole(s, &sized) : Buffer{};
+  const Buffer b = r->p != nullptr ? read_whole(s) : Buffer{};
   if (b.p == nullptr) {
     if (r->p != nullptr) deallocate_1D_c(r->p);
     std::free(r);
     return nullptr;
   }
-  // A sized file is counted again; any other was read once and its length
-  // is that of the content.
+  // A snapshot: the length is that of the content read.
   r->s = b.p;
-  r->l = sized ? file_length(s) : b.len;
+  r->l = b.len;
   r->f = nullptr;
   return r;
 }

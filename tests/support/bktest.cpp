@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,21 @@ std::string LogTest::Log() {
 }
 
 void LogTest::ClearLog() { mark_ = bkscratch::LogMark(); }
+
+void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& fn) {
+  static const struct {
+    int mode;
+    const char* name;
+  } kModes[] = {{FE_TONEAREST, "to nearest"},
+                {FE_UPWARD, "upward"},
+                {FE_DOWNWARD, "downward"},
+                {FE_TOWARDZERO, "toward zero"}};
+  for (const auto& m : kModes) {
+    ASSERT_EQ(std::fesetround(m.mode), 0) << m.name;
+    fn(m.mode, m.name);
+    std::fesetround(FE_TONEAREST);
+  }
+}
 
 void RunOnSmallStack(const std::function<void()>& fn, std::size_t bytes) {
   pthread_attr_t attr;

@@ -128,6 +128,12 @@ struct SweepCounts {
 SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body,
                              const std::vector<FaultRun::Capture*>& captures = {});
 
+// ---- rounding modes ---------------------------------------------------------
+
+// Runs fn(mode, name) in each of the four rounding modes, to nearest first,
+// and sets to nearest again after each.
+void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& fn);
+
 // ---- standard output --------------------------------------------------------
 
 // Runs fn on a new thread whose whole stack is `bytes` (64 KiB unless told),
