@@ -4,9 +4,9 @@
 median throughput, the anchor's, their ratio, the target and whether it is met.
 
 Which anchor goes with which routine, and what the target is, is the data
-of bench/targets.py.
+of bench/targets.toml.
 
-The whole-process rows (WHOLE, MEMORY of bench/targets.py) come from the file that
+The whole-process rows (WHOLE, MEMORY of bench/targets.toml) come from the file that
 bench/whole.py writes; families named <benchmark>/scale/<bytes> give a table
 of time per byte against size. With --markdown the report goes to
 docs/benchmarks.md, and --readme rewrites the README's copy of its table
@@ -29,8 +29,24 @@ import statistics
 import subprocess
 import sys
 
-sys.dont_write_bytecode = True  # the targets are read from the source tree
-from targets import MEMORY, PAIRS, RATE, WHOLE  # noqa: E402
+import tomllib
+
+
+def load_targets():
+    """The rows of bench/targets.toml: (PAIRS, WHOLE, MEMORY), each row a tuple
+    whose unit is (counter, noun) and whose target is (kind, bound, shown)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "targets.toml")
+    with open(path, "rb") as f:
+        data = tomllib.load(f)
+    units, rows = data["units"], data["rows"]
+    pairs = [tuple(r[:5]) + (tuple(units[r[5]]), tuple(r[6])) for r in rows["pairs"]]
+    whole = [tuple(r[:6]) + (tuple(r[6]),) for r in rows["whole"]]
+    memory = [tuple(r[:3]) + (tuple(r[3]),) for r in rows["memory"]]
+    return pairs, whole, memory
+
+
+PAIRS, WHOLE, MEMORY = load_targets()
+RATE = "rate"
 
 # Scaling families: a benchmark named <family>/scale/<bytes> (also
 # <family>/<bytes> or <family>/bytes:<bytes>) for three sizes or more gives a

@@ -68,6 +68,15 @@ void BM_scan(benchmark::State& state, const std::string& (*text)(), Scan scan) {
   SetBytes(state, s.size());
 }
 
+// The anchors' byte loop over the known length: acc = step(acc, byte).
+template <class Acc, class Step>
+Acc Loop(const std::string& s, Acc acc, Step step) {
+  const char* p = s.data();
+  const size_t len = s.size();
+  for (size_t i = 0; i < len; ++i) acc = step(acc, p[i]);
+  return acc;
+}
+
 BKBENCH_CAPTURE(BM_scan, str_length, Letters,
                 [](const std::string& s) { return str_length(s.c_str()); });
 BKBENCH_CAPTURE(BM_scan, anchor_strlen, Letters,
@@ -76,11 +85,7 @@ BKBENCH_CAPTURE(BM_scan, anchor_strlen, Letters,
 BKBENCH_CAPTURE(BM_scan, str_count_occurrence, Letters,
                 [](const std::string& s) { return str_count_occurrence(s.c_str(), 'e'); });
 BKBENCH_CAPTURE(BM_scan, anchor_count_loop, Letters, [](const std::string& s) {
-  const char* p = s.data();
-  const size_t len = s.size();
-  uint64_t n = 0;
-  for (size_t i = 0; i < len; ++i) n += p[i] == 'e';
-  return n;
+  return Loop(s, uint64_t{0}, [](uint64_t n, char c) { return n + (c == 'e'); });
 });
 BKBENCH_CAPTURE(BM_scan, anchor_count_memchr, Letters, [](const std::string& s) {
   const char* p = s.data();
@@ -96,22 +101,15 @@ BKBENCH_CAPTURE(BM_scan, anchor_count_memchr, Letters, [](const std::string& s) 
 BKBENCH_CAPTURE(BM_scan, str_count_alpha, Printable,
                 [](const std::string& s) { return str_count_alpha(s.c_str()); });
 BKBENCH_CAPTURE(BM_scan, anchor_count_alpha_loop, Printable, [](const std::string& s) {
-  const char* p = s.data();
-  const size_t len = s.size();
-  uint64_t n = 0;
-  for (size_t i = 0; i < len; ++i)
-    n += (p[i] >= 'a' && p[i] <= 'z') || (p[i] >= 'A' && p[i] <= 'Z');
-  return n;
+  return Loop(s, uint64_t{0}, [](uint64_t n, char c) {
+    return n + ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+  });
 });
 
 BKBENCH_CAPTURE(BM_scan, str_is_numeric, Digits,
                 [](const std::string& s) { return str_is_numeric(s.c_str()); });
 BKBENCH_CAPTURE(BM_scan, anchor_is_numeric_loop, Digits, [](const std::string& s) {
-  const char* p = s.data();
-  const size_t len = s.size();
-  bool all = true;
-  for (size_t i = 0; i < len; ++i) all &= p[i] >= '0' && p[i] <= '9';
-  return all;
+  return Loop(s, true, [](bool all, char c) { return all & (c >= '0' && c <= '9'); });
 });
 
 // ---- copying ------------------------------------------------------------------
