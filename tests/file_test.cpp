@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -887,42 +888,17 @@ TEST_F(FileTest, AGrowingBufferIsMovedNotCopied) {
 }
 
 // ---- the counting kernels ----------------------------------------------------
-using basekit::internal::ByteCountPath;
+using basekit::internal::Path;
 
-struct Path {
-  const char* name;
-  ByteCountPath path;
-};
-const Path kPaths[] = {{"AVX2", ByteCountPath::kAvx2},
-                       {"SSE2", ByteCountPath::kSse2},
-                       {"scalar", ByteCountPath::kScalar}};
-
-uint64_t CountLoop(const char* p, std::size_t n, char c) {
-  uint64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) k += p[i] == c;
-  return k;
-}
-
-uint64_t CountBeforeZeroLoop(const char* p, std::size_t n, char c, bool* zero) {
-  uint64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '\0') {
-      *zero = true;
-      return k;
-    }
-    k += p[i] == c;
-  }
-  *zero = false;
-  return k;
-}
-
+// Each kernel on each path; a path this build or this CPU cannot run is
+// skipped.
 class ByteCount : public ::testing::TestWithParam<Path> {
  protected:
   void SetUp() override {
-    if (!basekit::internal::use_byte_count_path(GetParam().path))
-      GTEST_SKIP() << GetParam().name << " is not available on this CPU";
+    if (!basekit::internal::available(GetParam()))
+      GTEST_SKIP() << basekit::internal::path_name(GetParam()) << " is not available here";
   }
-  void TearDown() override { basekit::internal::use_byte_count_path(ByteCountPath::kAuto); }
+  Path path() const { return GetParam(); }
 };
 
 // Bytes in which every value appears, in runs and alone, with few zeros.
@@ -947,7 +923,8 @@ TEST_P(ByteCount, EveryValueEveryStartAndLengthsAroundTheVectorWidths) {
       const char* p = b.data() + start;
       for (int c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
-        ASSERT_EQ(basekit::internal::count_byte(p, n, ch), CountLoop(p, n, ch))
+        ASSERT_EQ(basekit::internal::count_byte(p, n, ch, path()),
+                  static_cast<uint64_t>(std::count(p, p + n, ch)))
             << "start " << start << " length " << n << " byte " << c;
       }
     }
@@ -958,10 +935,12 @@ TEST_P(ByteCount, LongRunsOfOneValue) {
   // Past the 255 steps a byte-wise sum holds, and all bytes equal.
   for (const int c : {0, 1, 0x80, 0xff, int{'\n'}}) {
     const std::vector<char> b(16 * 255 * 3 + 77, static_cast<char>(c));
-    EXPECT_EQ(basekit::internal::count_byte(b.data(), b.size(), static_cast<char>(c)), b.size())
+    EXPECT_EQ(basekit::internal::count_byte(b.data(), b.size(), static_cast<char>(c), path()),
+              b.size())
         << c;
-    EXPECT_EQ(basekit::internal::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1)),
-              0u)
+    EXPECT_EQ(
+        basekit::internal::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1), path()),
+        0u)
         << c;
   }
 }
@@ -978,10 +957,13 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
       const char* p = v.data() + start;
       const std::size_t n = v.size() - start;
       for (const int c : {0, int{'x'}, int{'y'}, 0x80, 0xff, 1}) {
-        bool zero = false, want_zero = false;
-        const uint64_t want = CountBeforeZeroLoop(p, n, static_cast<char>(c), &want_zero);
-        ASSERT_EQ(basekit::internal::count_byte_before_zero(p, n, static_cast<char>(c), &zero),
-                  want)
+        const char* end = std::find(p, p + n, '\0');
+        const bool want_zero = end != p + n;
+        const auto want = static_cast<uint64_t>(c == 0 ? 0 : std::count(p, end, char(c)));
+        bool zero = false;
+        ASSERT_EQ(
+            basekit::internal::count_byte_before_zero(p, n, static_cast<char>(c), &zero, path()),
+            want)
             << "start " << start << " zero at " << z << " byte " << c;
         ASSERT_EQ(zero, want_zero) << "start " << start << " zero at " << z;
       }
@@ -995,42 +977,42 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
   for (int c = 0; c < 256; ++c) {
     bool zero = false;
     EXPECT_EQ(basekit::internal::count_byte_before_zero(all.data(), all.size(),
-                                                        static_cast<char>(c), &zero),
+                                                        static_cast<char>(c), &zero, path()),
               c == 0 ? 0u : 3u)
         << c;
     EXPECT_TRUE(zero);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ByteCount, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<Path>& i) {
-                           return std::string(i.param.name);
-                         });
-
-TEST(ByteCountAuto, TakesTheBestPathAndRefusesNone) {
-  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kAuto));
-  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kScalar));
-  const std::string s = "a\nb\n\n";
-  EXPECT_EQ(basekit::internal::count_byte(s.data(), s.size(), '\n'), 3u);
-  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kAuto));
-  EXPECT_EQ(basekit::internal::count_byte(s.data(), s.size(), '\n'), 3u);
+// The letters and the digits, over every byte value at every start.
+TEST_P(ByteCount, TheClassesOverEveryValue) {
+  const std::vector<char> b = Bytes(4096 + 64);
+  const struct {
+    basekit::internal::ByteClass k;
+    int (*is)(int);
+  } classes[] = {{basekit::internal::kLetters, [](int c) { return c < 128 ? isalpha(c) : 0; }},
+                 {basekit::internal::kDigits, [](int c) { return c < 128 ? isdigit(c) : 0; }}};
+  for (const auto& c : classes) {
+    for (int v = 0; v < 256; ++v)
+      ASSERT_EQ(basekit::internal::in_class(static_cast<unsigned char>(v), c.k), c.is(v) != 0) << v;
+    for (std::size_t start = 0; start < 33; ++start) {
+      for (const std::size_t n : {0u, 1u, 31u, 32u, 33u, 127u, 128u, 129u, 4080u, 4096u}) {
+        const char* p = b.data() + start;
+        const auto want = std::count_if(p, p + n, [&](char x) { return c.is(x & 0xff) != 0; });
+        ASSERT_EQ(basekit::internal::count_class(p, n, c.k, path()), static_cast<uint64_t>(want))
+            << "start " << start << " length " << n;
+      }
+    }
+  }
 }
 
-// The file counters over each path, on contents longer than their blocks.
-class FileCountersOnEachPath : public FileTest, public ::testing::WithParamInterface<Path> {
- protected:
-  void SetUp() override {
-    FileTest::SetUp();
-    if (!basekit::internal::use_byte_count_path(GetParam().path))
-      GTEST_SKIP() << GetParam().name << " is not available on this CPU";
-  }
-  void TearDown() override {
-    basekit::internal::use_byte_count_path(ByteCountPath::kAuto);
-    FileTest::TearDown();
-  }
-};
+INSTANTIATE_TEST_SUITE_P(Paths, ByteCount, ::testing::ValuesIn(basekit::internal::kPaths),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(basekit::internal::path_name(i.param));
+                         });
 
-TEST_P(FileCountersOnEachPath, AgreeWithTheBytes) {
+// The file counters, on contents longer than their blocks.
+TEST_F(FileTest, CountersAgreeWithTheBytes) {
   std::string zero_late = Text(600000, 17);
   zero_late[555555] = '\0';
   for (const std::string& bytes : {Text(600001, 18), zero_late, Text(3 * 4096, 19)}) {
@@ -1038,10 +1020,5 @@ TEST_P(FileCountersOnEachPath, AgreeWithTheBytes) {
   }
   EXPECT_EQ(Log(), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, FileCountersOnEachPath, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<Path>& i) {
-                           return std::string(i.param.name);
-                         });
 
 }  // namespace
