@@ -138,7 +138,7 @@ extern "C" void bit_display(const t_bit* p, uint64_t x) {
     log_errno("crypt::bit_display -> %s\n");
     return;
   }
-  const int saved = errno;  // a failed write to stdout leaves errno alone
+  const basekit::internal::errno_saver keep;  // a failed write to stdout leaves errno alone
   char buf[4096];
   std::size_t n = 0;
   buf[n++] = '\n';
@@ -154,7 +154,6 @@ extern "C" void bit_display(const t_bit* p, uint64_t x) {
       n = static_cast<std::size_t>(std::to_chars(buf + n, buf + sizeof buf, c).ptr - buf);
   }
   std::fwrite(buf, 1, n, stdout);
-  errno = saved;
 }
 
 extern "C" t_bit* bit_z_fill(const t_bit* b, uint64_t x, uint64_t offset) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using basekit::internal::errno_saver;
+
 // The block that the counting routines read into on the stack; a file that
 // fills it is read on into a heap block of kBlocks bytes (one of its own size
 // when fstat says it is smaller).
@@ -45,16 +47,12 @@ const char kDestroy[] = "file::file_destroy -> %s\n";
 // Writes one failure line of this unit, with the text of errno, for the file
 // at `path` (null when no path is at hand). Every line of the unit passes
 // here.
-void report(const char* line, const char* path) {
-  (void)path;
-  basekit::internal::log_errno(line);
-}
+void report(const char* line, const char* path) { basekit::internal::log_errno(line, path); }
 
 // free, keeping errno.
 void release(void* p) {
-  const int saved = errno;
+  const errno_saver keep;
   std::free(p);
-  errno = saved;
 }
 
 uint64_t page_size() {
@@ -80,13 +78,12 @@ class Source {
       return;
     }
     struct stat st;
-    const int saved = errno;
+    const errno_saver keep;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
       regular = true;
       size = static_cast<uint64_t>(st.st_size);
       sized = size % page_size() != 0;
     }
-    errno = saved;
   }
   ~Source() {
     if (fd >= 0 && close(fd) != 0) report(kClose, path);
@@ -107,14 +104,14 @@ class Source {
 // bytes read, 0 at end of file, -1 on a read error (errno tells which).
 ssize_t read_some(int fd, char* p, std::size_t n) {
   if (n > kMaxRead) n = kMaxRead;
-  const int saved = errno;
+  errno_saver keep;
   for (;;) {
     const ssize_t r = read(fd, p, n);
-    if (r >= 0) {
-      errno = saved;
-      return r;
+    if (r >= 0) return r;
+    if (errno != EINTR) {
+      keep.release();
+      return -1;
     }
-    if (errno != EINTR) return -1;
   }
 }
 
@@ -147,9 +144,10 @@ bool for_each_block(const Source& s, uint64_t start, Fn fn) {
       tried = true;
       // Page-aligned: the kernel copies into an aligned block markedly faster.
       const std::size_t want = s.sized && s.size - start < kBlocks ? s.size - start + 1 : kBlocks;
-      const int saved = errno;
-      big = static_cast<char*>(std::malloc(want + kAlign));
-      errno = saved;
+      {
+        const errno_saver keep;
+        big = static_cast<char*>(std::malloc(want + kAlign));
+      }
       if (big != nullptr) {
         const auto at = reinterpret_cast<std::uintptr_t>(big);
         buf = big + (kAlign - at % kAlign) % kAlign;
@@ -256,9 +254,8 @@ bool read_into(const Source& s, Buffer& b, const Ending& e) {
     release(b.p);
     b.p = nullptr;
   } else if (b.room - keep > kSlack) {
-    const int saved = errno;
+    const errno_saver unchanged;
     char* q = static_cast<char*>(std::realloc(b.p, keep));
-    errno = saved;
     if (q != nullptr) b.p = q;
   }
   return true;
@@ -315,23 +312,22 @@ extern "C" uint64_t file_length(const char* p) {
   // what the size promised, the file is counted from its start. A file of
   // one block or less is read whole.
   uint64_t from = 0;
-  const int saved = errno;
+  uint64_t n = 0;
+  // A seek that fails leaves errno alone; a read that fails sets it.
+  const auto seek = [&src](uint64_t at) {
+    const errno_saver keep;
+    return lseek(src.fd, static_cast<off_t>(at), SEEK_SET) == static_cast<off_t>(at);
+  };
   if (src.regular && src.size > kSmall) {
     const uint64_t last = (src.size - 1) / kSmall * kSmall;
-    if (lseek(src.fd, static_cast<off_t>(last), SEEK_SET) == static_cast<off_t>(last)) from = last;
+    if (seek(last)) from = last;
   }
-  errno = saved;
-  uint64_t n = 0;
   const auto add = [&n](const char*, std::size_t k) { n += k; };
   bool ok = for_each_block(src, from, add);
-  if (ok && from > 0 && n < src.size - from) {
-    if (lseek(src.fd, 0, SEEK_SET) == 0) {
-      from = 0;
-      n = 0;
-      ok = for_each_block(src, 0, add);
-    } else {
-      errno = saved;
-    }
+  if (ok && from > 0 && n < src.size - from && seek(0)) {
+    from = 0;
+    n = 0;
+    ok = for_each_block(src, 0, add);
   }
   if (!ok) {
     report(kLength, p);

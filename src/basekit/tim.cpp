@@ -114,7 +114,7 @@ void time_display(const t_time* t) {
       if (q == 0) q = 0;
     }
   }
-  const int saved = errno;  // a failed write to stdout leaves errno alone
+  const basekit::internal::errno_saver keep;  // a failed write to stdout leaves errno alone
   std::fputs("\n+----------------------+", stdout);
   std::fputs("\n|         TIME         |", stdout);
   std::fputs("\n+----------------------+", stdout);
@@ -125,7 +125,6 @@ void time_display(const t_time* t) {
   std::printf("\n| %10.0f minute(s) |", v[4]);
   std::printf("\n| %10.0f second(s) |", v[5]);
   std::fputs("\n+----------------------+\n", stdout);
-  errno = saved;
 }
 
 // The split runs from the year down, each field the floor of what is left
