@@ -279,8 +279,9 @@ const TextFile& Counted(const std::string& which) {
 }
 
 // file_length against the open, fstat and close that it cannot do without:
-// calls per second. The 40-byte-line file is a whole number of pages (its
-// last block is read); the 4 KiB-line one is not (fstat alone).
+// calls per second. It reads the 4 KiB block that holds the reported end of
+// either file (the 40-byte-line one is a whole number of pages, the 4 KiB-line
+// one is not).
 void BM_anchor_open_fstat(benchmark::State& state) {
   const TextFile& f = Lines4k();
   for (auto _ : state) {

@@ -71,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint64_t want = bkref::Search(s, p) ? 1 : 0;
   BKFUZZ_CHECK(str_search(text.get(), pattern.get()) == want,
                "str_search(\"" + s + "\", \"" + p + "\")");
+  using basekit::internal::Path;
   using basekit::internal::search::Mode;
-  using basekit::internal::search::Path;
-  for (const Path path : {Path::kPortable, Path::kSse2, Path::kAvx2}) {
-    if (!basekit::internal::search::available(path)) continue;
+  for (const Path path : basekit::internal::kPaths) {
+    if (!basekit::internal::available(path)) continue;
     for (const Mode mode : {Mode::kAdaptive, Mode::kFilterOnly, Mode::kTwoWay})
       BKFUZZ_CHECK(basekit::internal::search::find(text.get(), pattern.get(), path, mode) == want,
                    "path " + std::to_string(int(path)) + " mode " + std::to_string(int(mode)) +

@@ -4,7 +4,8 @@
 // integer division of floor(x) and time_second gives floor(x) back, beyond
 // they sum back to x within a double's precision. NaN gives six NaNs, an
 // infinity that infinity as the years and zeros. The box of
-// time_display holds printf's bytes for the fields; time_add and time_sub
+// time_display holds printf's bytes for the fields, those that round to zero
+// printed as 0; time_add and time_sub
 // agree with the sum and the difference (never negative); an incomplete
 // operand gives time_second's line and null.
 //
@@ -91,12 +92,13 @@ void check_display(const t_time* t) {
       "\n| %10.0f year(s)   |\n| %10.0f month(s)  |\n| %10.0f day(s)    |"
       "\n| %10.0f hour(s)   |\n| %10.0f minute(s) |\n| %10.0f second(s) |"
       "\n+----------------------+\n";
-  const int n =
-      std::snprintf(nullptr, 0, kBox, *t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec);
+  double v[] = {*t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec};
+  for (double& q : v)
+    if (std::rint(q) == 0) q = 0;
+  const int n = std::snprintf(nullptr, 0, kBox, v[0], v[1], v[2], v[3], v[4], v[5]);
   BKFUZZ_CHECK(n > 0, "reference box");
   std::string want(static_cast<std::size_t>(n), '\0');
-  std::snprintf(want.data(), want.size() + 1, kBox, *t->yea, *t->mon, *t->day, *t->hou, *t->min,
-                *t->sec);
+  std::snprintf(want.data(), want.size() + 1, kBox, v[0], v[1], v[2], v[3], v[4], v[5]);
   bkfuzz::StdoutBegin();
   time_display(t);
   const std::string got = bkfuzz::StdoutEnd();

@@ -28,16 +28,7 @@ namespace {
 
 using bktest::Line;
 
-// ---- allocation hooks of the test support (used here and nowhere else) ------
-
-// Blocks that the library obtains while a Tracking is alive and has not freed.
-class Tracking {
- public:
-  std::size_t live() const { return window_.live_blocks(); }
-
- private:
-  bktest::FaultWindow window_{0};
-};
+// ---- allocation sweeps --------------------------------------------------------
 
 // The log of each run of a fault sweep, by failing allocation and mode, and
 // the allocation count of the clean run. The sweep itself checks that no run
@@ -47,27 +38,19 @@ struct SweepLogs {
   long sites = 0;
 };
 
-template <class Fixture>
-SweepLogs Sweep(Fixture& f, const std::function<void()>& body) {
+SweepLogs Sweep(const std::function<void()>& body) {
   SweepLogs out;
   const bktest::SweepCounts counts = bktest::SweepAllocations([&](bktest::FaultRun& r) {
-    f.ClearLog();
     r.call(body);
-    out.logs[{r.fail_at(), r.persistent()}] = f.Log();
+    out.logs[{r.fail_at(), r.persistent()}] = r.log();
   });
   out.sites = counts.sites;
   return out;
 }
 
-#define REQUIRE_FAULT_INJECTION() BKTEST_REQUIRE_FAULT_INJECTION()
-
 // ---- the fixture -------------------------------------------------------------
 
 class LayerTest : public bktest::LogTest {
- public:
-  using bktest::LogTest::ClearLog;
-  using bktest::LogTest::Log;
-
  protected:
   void SetUp() override {
     bktest::LogTest::SetUp();
@@ -80,8 +63,8 @@ class LayerTest : public bktest::LogTest {
   // Runs the C reference and the layer's call under the same sweep: the same
   // allocations, the same log for every failing allocation, nothing live.
   void ExpectSameUnderFaults(const std::function<void()>& c, const std::function<void()>& cpp) {
-    const SweepLogs want = Sweep(*this, c);
-    const SweepLogs got = Sweep(*this, cpp);
+    const SweepLogs want = Sweep(c);
+    const SweepLogs got = Sweep(cpp);
     EXPECT_GT(want.sites, 0);
     EXPECT_EQ(got.sites, want.sites);
     EXPECT_EQ(got.logs, want.logs);
@@ -318,11 +301,11 @@ TYPED_TEST(HandleTest, EmptyHandlesReleaseNothingAndLogNothing) {
 
 TYPED_TEST(HandleTest, MovedReleasedAndReset) {
   using H = typename TypeParam::H;
-  Tracking t;
+  bktest::FaultWindow t;  // counts the blocks the handles hold
   {
     H a = TypeParam::Make(this->path());
     ASSERT_TRUE(a);
-    const std::size_t one = t.live();
+    const std::size_t one = t.live_blocks();
     ASSERT_GT(one, 0u);
     const auto p = a.get();
 
@@ -332,25 +315,25 @@ TYPED_TEST(HandleTest, MovedReleasedAndReset) {
 
     H c = TypeParam::Make(this->path());
     ASSERT_TRUE(c);
-    EXPECT_EQ(t.live(), 2 * one);
+    EXPECT_EQ(t.live_blocks(), 2 * one);
     c = std::move(b);  // assignment releases what c held
-    EXPECT_EQ(t.live(), one);
+    EXPECT_EQ(t.live_blocks(), one);
     EXPECT_FALSE(b);
     EXPECT_EQ(c.get(), p);
 
     TypeParam::Free(c);  // released: C owns it now, and C frees it
     EXPECT_FALSE(c);
-    EXPECT_EQ(t.live(), 0u);
+    EXPECT_EQ(t.live_blocks(), 0u);
 
     H d = TypeParam::Make(this->path());
     d.reset();
     EXPECT_FALSE(d);
-    EXPECT_EQ(t.live(), 0u);
+    EXPECT_EQ(t.live_blocks(), 0u);
 
     H e = TypeParam::Make(this->path());
-    EXPECT_EQ(t.live(), one);
+    EXPECT_EQ(t.live_blocks(), one);
   }
-  EXPECT_EQ(t.live(), 0u);  // e released at the end of its scope
+  EXPECT_EQ(t.live_blocks(), 0u);  // e released at the end of its scope
   EXPECT_EQ(this->Log(), "");
 }
 
@@ -592,7 +575,6 @@ TYPED_TEST(ArrayTest, EmptyHandlesReachTheCRoutinesAsNull) {
 }
 
 TYPED_TEST(ArrayTest, FailedAllocationsGiveEmptyHandlesAndTheCLog) {
-  REQUIRE_FAULT_INJECTION();
   this->ExpectSameUnderFaults(
       [] {
         auto p = TestFixture::CAllocate();
@@ -713,7 +695,6 @@ TEST_F(LayerTest, EmptyOperandsGetTheAnswerOfTheCRoutineToANull) {
 }
 
 TEST_F(LayerTest, CryptUnderFaults) {
-  REQUIRE_FAULT_INJECTION();
   uint64_t l = 0;
   t_bit* cb = dec_to_bin(-150, &l);
   t_binw* cw = dec_to_binw(-150);
@@ -760,7 +741,7 @@ TEST_F(LayerTest, CryptUnderFaults) {
     ExpectSameUnderFaults(k.c, k.cpp);
   }
   // What failed is empty, never a word without its cells.
-  (void)Sweep(*this, [] {
+  (void)Sweep([] {
     const basekit::word r = basekit::random_word(9);
     EXPECT_TRUE(!r || (r->v != nullptr && r.size() == 9));
   });
@@ -859,7 +840,6 @@ TEST_F(LayerTest, HeldTextsKeepTheirRoom) {
 }
 
 TEST_F(LayerTest, StrUnderFaults) {
-  REQUIRE_FAULT_INJECTION();
   t_1Dc* ca = strda_copy("ab");
   t_1Dc* cb = strda_copy("cde");
   const basekit::held_text a = basekit::hold("ab");
@@ -939,7 +919,6 @@ TEST_F(LayerTest, FilesAsTextsBytesAndRecords) {
 }
 
 TEST_F(LayerTest, FileUnderFaults) {
-  REQUIRE_FAULT_INJECTION();
   const struct {
     const char* name;
     std::function<void()> c, cpp;
@@ -1066,7 +1045,6 @@ TEST_F(LayerTest, DurationsFromAndToChrono) {
 }
 
 TEST_F(LayerTest, TimUnderFaults) {
-  REQUIRE_FAULT_INJECTION();
   t_time* c = time_create_structure();
   ASSERT_NE(c, nullptr);
   time_format(100000000, c);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "basekit/internal/cells.h"
 #include "bktest.h"
 
 namespace {
@@ -734,6 +735,29 @@ TEST_F(CryptTest, WordOperandsThatAreMissing) {
   EXPECT_EQ(Take(), Line("crypt::bit_display -> %s\n", kPresetErrno));
   binw_destroy(good);
   binw_destroy(hollow);
+}
+
+// The masks of 64 cells on each path, for the values at the edges of the
+// signed saturation the vector code relies on as well as 0 and 1.
+TEST(Crypt, CellMasksOnEveryPathMatchTheCells) {
+  const uint16_t kValues[] = {0,     1,     2,      0x7f,   0x80,   0xff,
+                              0x100, 0x101, 0x7fff, 0x8000, 0x8001, 0xffff};
+  std::mt19937 rng(64);
+  for (int round = 0; round < 2000; ++round) {
+    uint16_t cells[64];
+    for (uint16_t& c : cells) c = rng() % 3 != 0 ? rng() % 2 : kValues[rng() % std::size(kValues)];
+    uint64_t one = 0, valid = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+      one |= uint64_t{cells[i] == 1} << i;
+      valid |= uint64_t{cells[i] <= 1} << i;
+    }
+    for (const basekit::internal::Path path : basekit::internal::kPaths) {
+      if (!basekit::internal::available(path)) continue;
+      const basekit::internal::CellMasks m = basekit::internal::pack_cells(cells, path);
+      ASSERT_EQ(m.one, one) << basekit::internal::path_name(path) << " round " << round;
+      ASSERT_EQ(m.valid, valid) << basekit::internal::path_name(path) << " round " << round;
+    }
+  }
 }
 
 }  // namespace

@@ -66,7 +66,6 @@ TEST_F(DictionnaryTest, TwelveSetsWithTheirRoomsAndContents) {
 }
 
 TEST_F(DictionnaryTest, InitializeFillsACallersRecord) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   bktest::FaultWindow w;
   auto* d = static_cast<t_dictionnary*>(std::malloc(sizeof(t_dictionnary)));
   ASSERT_EQ(dictionnary_initialize(d), d);
@@ -80,7 +79,6 @@ TEST_F(DictionnaryTest, InitializeFillsACallersRecord) {
 }
 
 TEST_F(DictionnaryTest, NullArguments) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   bktest::FaultWindow w;
   PresetErrno();
   EXPECT_EQ(dictionnary_initialize(nullptr), nullptr);
@@ -93,7 +91,6 @@ TEST_F(DictionnaryTest, NullArguments) {
 }
 
 TEST_F(DictionnaryTest, DestroySkipsNullMembers) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   bktest::FaultWindow w;
   t_dictionnary* d = dictionnary_create();
   ASSERT_NE(d, nullptr);

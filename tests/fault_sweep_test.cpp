@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -29,6 +30,8 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -47,44 +50,10 @@
 
 namespace {
 
+using bktest::FaultRun;
 using bktest::Line;
 
 std::string L(const char* fmt) { return Line(fmt, ENOMEM); }
-
-// One run of a scenario: the run of the sweep driver, which arms the faults
-// for the calls inside call(), and what those calls logged.
-class SweepRun {
- public:
-  explicit SweepRun(bktest::FaultRun& run) : run_(run) {}
-
-  // Runs f with the faults armed and keeps what it logged. A scenario calls
-  // this once; its setup before and its checks and releases after are
-  // neither counted nor logged into the comparison.
-  template <class F>
-  void call(F&& f) {
-    const long mark = bkscratch::LogMark();
-    run_.call(std::forward<F>(f));
-    bkscratch::LogSince(mark, &log_);
-  }
-
-  // Whether an allocation was made to fail in this run.
-  bool failed() const { return run_.failed(); }
-  long fail_at() const { return run_.fail_at(); }
-  bool persistent() const { return run_.persistent(); }
-  long allocations() const { return run_.allocations(); }
-  const std::string& log() const { return log_; }
-
-  // Records a wrong result.
-  void check(bool ok, const std::string& what) {
-    if (!ok) wrong_.push_back(what);
-  }
-  const std::vector<std::string>& wrong() const { return wrong_; }
-
- private:
-  bktest::FaultRun& run_;
-  std::string log_;
-  std::vector<std::string> wrong_;
-};
 
 using ExpectedLog = std::function<std::string(long k, bool persistent)>;
 
@@ -94,12 +63,14 @@ struct Scenario {
   long sites;
   // Sets up its operands, makes the calls inside r.call(), checks the results
   // with r.check() against r.failed(), and releases everything it got.
-  std::function<void(SweepRun& r)> body;
+  std::function<void(FaultRun& r)> body;
   // The log of a run in which allocation k failed.
   ExpectedLog log;
   // The log of the run in which nothing failed; lines for null operands
   // carry the text of kPresetErrno, which the body sets before its call.
   std::string clean_log = {};
+  // The name of its test: the name in letters, digits and underscores.
+  std::string test_name = {};
 };
 
 struct PresetOf : bktest::LogTest {
@@ -117,7 +88,7 @@ bool zeros(const T* p, uint64_t n) {
 }
 
 // A routine that gives up at its failed allocation tries no other.
-void StopsAtTheFailure(SweepRun& r) {
+void StopsAtTheFailure(FaultRun& r) {
   if (r.failed()) r.check(r.allocations() == r.fail_at(), "went on after the failure");
 }
 
@@ -142,7 +113,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
   // the plane table, then per plane its row table and its y rows.
   for (const uint64_t n : {uint64_t{5}, uint64_t{0}}) {
     table.push_back({"allocate_1D_" + c + "(" + std::to_string(n) + ")", 1,
-                     [n](SweepRun& r) {
+                     [n](FaultRun& r) {
                        T* p = nullptr;
                        r.call([&] { p = A::allocate1(static_cast<long double>(n)); });
                        r.check(r.failed() ? p == nullptr : p != nullptr && zeros(p, n), "array");
@@ -152,7 +123,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                      [a1](long, bool) { return a1; }});
   }
   table.push_back({"allocate_2D_" + c + "(3,4)", 1 + 3,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      T** p = nullptr;
                      r.call([&] { p = A::allocate2(3, 4); });
                      bool ok = r.failed() ? p == nullptr : p != nullptr;
@@ -163,7 +134,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                    },
                    [a1, a2](long k, bool) { return k == 1 ? a2 : a1 + a2; }});
   table.push_back({"allocate_2D_" + c + "(2,0)", 1 + 2,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      T** p = nullptr;
                      r.call([&] { p = A::allocate2(2, 0); });
                      r.check(r.failed() ? p == nullptr : p != nullptr, "array");
@@ -172,7 +143,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                    },
                    [a1, a2](long k, bool) { return k == 1 ? a2 : a1 + a2; }});
   table.push_back({"allocate_3D_" + c + "(2,3,2)", 1 + 2 * (1 + 3),
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      T*** p = nullptr;
                      r.call([&] { p = A::allocate3(2, 3, 2); });
                      bool ok = r.failed() ? p == nullptr : p != nullptr;
@@ -191,7 +162,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
   // failed comes back with da null and sizes 0; it is released at once,
   // inside the run, and its release reports the null array.
   table.push_back({"create_1D_" + c + "(4)", 1 + 1,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      typename A::D1* s = nullptr;
                      bool hollow = false;
                      r.call([&] {
@@ -214,7 +185,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                    },
                    [a1, c1, d1](long k, bool) { return k == 1 ? c1 : a1 + c1 + d1; }});
   table.push_back({"create_2D_" + c + "(2,3)", 1 + 1 + 2,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      typename A::D2* s = nullptr;
                      bool hollow = false;
                      r.call([&] {
@@ -241,7 +212,7 @@ void AddTypedArrays(std::vector<Scenario>& table) {
                      return (k == 2 ? a2 + c2 : a1 + a2 + c2) + d2;
                    }});
   table.push_back({"create_3D_" + c + "(2,2,2)", 1 + 1 + 2 * (1 + 2),
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      typename A::D3* s = nullptr;
                      bool hollow = false;
                      r.call([&] {
@@ -294,7 +265,7 @@ bool Equal(const t_bit* p, const std::vector<t_bit>& want) {
 Scenario BitRow(std::string name, std::function<t_bit*()> make, std::vector<t_bit> want,
                 std::string lines) {
   return {std::move(name), 1,
-          [make = std::move(make), want = std::move(want)](SweepRun& r) {
+          [make = std::move(make), want = std::move(want)](FaultRun& r) {
             t_bit* p = nullptr;
             r.call([&] { p = make(); });
             r.check(r.failed() ? p == nullptr : Equal(p, want), "bit array");
@@ -310,7 +281,7 @@ Scenario WordRow(std::string name, std::function<t_binw*()> make, std::vector<t_
                  uint64_t l, std::string record_lines, std::string array_lines, bool kept) {
   return {
       std::move(name), 2,
-      [make = std::move(make), want = std::move(want), l, kept](SweepRun& r) {
+      [make = std::move(make), want = std::move(want), l, kept](FaultRun& r) {
         t_binw* w = nullptr;
         r.call([&] { w = make(); });
         if (!r.failed())
@@ -337,7 +308,7 @@ void AddBits(std::vector<Scenario>& table) {
   table.push_back(BitRow(
       "bit_create(0)", [] { return bit_create(0); }, {}, create));
   table.push_back({"bit_create_random(40)", 1,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      t_bit* p = nullptr;
                      r.call([&] { p = bit_create_random(40); });
                      bool ok = r.failed() ? p == nullptr : p != nullptr;
@@ -370,7 +341,7 @@ void AddBits(std::vector<Scenario>& table) {
       Cells64(static_cast<uint64_t>(-3)), create));
   for (const int64_t v : {int64_t{150}, int64_t{-150}, INT64_MIN}) {
     table.push_back({"dec_to_bin(" + std::to_string(v) + ")", 1,
-                     [v](SweepRun& r) {
+                     [v](FaultRun& r) {
                        uint64_t l = 0;
                        t_bit* p = nullptr;
                        r.call([&] { p = dec_to_bin(v, &l); });
@@ -384,7 +355,7 @@ void AddBits(std::vector<Scenario>& table) {
   }
   for (const std::string& text : {std::string("A\xe9z", 3), std::string()}) {
     table.push_back({"str_to_bin(" + std::to_string(text.size()) + " characters)", 1,
-                     [text](SweepRun& r) {
+                     [text](FaultRun& r) {
                        uint64_t l = 0;
                        t_bit* p = nullptr;
                        r.call([&] { p = str_to_bin(text.data(), text.size(), &l); });
@@ -414,7 +385,7 @@ void AddBits(std::vector<Scenario>& table) {
   std::vector<t_bit> minus_one_100(100, 1);
 
   table.push_back({"binw_create_empty()", 1,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      t_binw* w = nullptr;
                      r.call([&] { w = binw_create_empty(); });
                      r.check(
@@ -427,7 +398,7 @@ void AddBits(std::vector<Scenario>& table) {
       "binw_create(4)", [] { return binw_create(4); }, Cells({0, 0, 0, 0}), 4,
       empty + L("crypt::binw_create -> %s\n"), create, false));
   table.push_back({"binw_create_random(20)", 1 + 1,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      t_binw* w = nullptr;
                      r.call([&] { w = binw_create_random(20); });
                      if (r.failed() && r.fail_at() == 1)
@@ -460,7 +431,7 @@ void AddBits(std::vector<Scenario>& table) {
       "binw_1_complement(100 cells)", [] { return binw_1_complement(&w100); }, minus_one_100, 100,
       empty, create + L("crypt::bit_not -> %s\n"), true));
   table.push_back({"binw_1_complement(null)", 1,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      t_binw* w = nullptr;
                      r.call([&] {
                        errno = kPresetErrno;
@@ -487,7 +458,7 @@ void AddBits(std::vector<Scenario>& table) {
 Scenario TextRow(std::string name, std::function<char*()> make, std::string want,
                  std::string lines) {
   return {std::move(name), 1,
-          [make = std::move(make), want = std::move(want)](SweepRun& r) {
+          [make = std::move(make), want = std::move(want)](FaultRun& r) {
             char* p = nullptr;
             r.call([&] { p = make(); });
             r.check(r.failed() ? p == nullptr
@@ -502,7 +473,7 @@ Scenario TextRow(std::string name, std::function<char*()> make, std::string want
 // without its array is released at once (its deallocate line).
 Scenario StrdaRow(std::string name, std::function<t_1Dc*()> make, std::string want) {
   return {std::move(name), 2,
-          [make = std::move(make), want = std::move(want)](SweepRun& r) {
+          [make = std::move(make), want = std::move(want)](FaultRun& r) {
             t_1Dc* d = nullptr;
             r.call([&] { d = make(); });
             r.check(r.failed() ? d == nullptr
@@ -591,7 +562,7 @@ std::string BuildLog(long k) {
 
 void AddDictionary(std::vector<Scenario>& table) {
   table.push_back({"dictionnary_create()", 1 + 6 + 2 * 12,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      t_dictionnary* d = nullptr;
                      r.call([&] { d = dictionnary_create(); });
                      r.check(r.failed() ? d == nullptr : WholeDictionary(d), "dictionary");
@@ -601,7 +572,7 @@ void AddDictionary(std::vector<Scenario>& table) {
                      return k == 1 ? L("dictionnary::dictionnary_create -> %s\n") : BuildLog(k - 1);
                    }});
   table.push_back({"dictionnary_initialize(record)", 6 + 2 * 12,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      // The caller's record; on failure the routine releases it.
                      auto* mine = static_cast<t_dictionnary*>(std::malloc(sizeof(t_dictionnary)));
                      ASSERT_NE(mine, nullptr);
@@ -614,7 +585,7 @@ void AddDictionary(std::vector<Scenario>& table) {
                    [](long k, bool) { return BuildLog(k); }});
   // The six sources are composed before the record is looked at.
   table.push_back({"dictionnary_initialize(null)", 6,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      t_dictionnary* d = nullptr;
                      r.call([&] {
                        errno = kPresetErrno;
@@ -657,7 +628,7 @@ std::string CreateLog(long k) {
 
 void AddDurations(std::vector<Scenario>& table) {
   table.push_back({"time_create_structure()", 1 + 6,
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      t_time* t = nullptr;
                      r.call([&] { t = time_create_structure(); });
                      r.check(r.failed() ? t == nullptr : Fields(t, {0, 0, 0, 0, 0, 0}), "record");
@@ -669,7 +640,7 @@ void AddDurations(std::vector<Scenario>& table) {
     const std::string name = sub ? "time_sub" : "time_add";
     table.push_back(
         {name + "(300 days, 100 days)", 1 + 6,
-         [sub](SweepRun& r) {
+         [sub](FaultRun& r) {
            t_time* a = Duration(300 * 86400.0);
            t_time* b = Duration(100 * 86400.0);
            ASSERT_FALSE(is_time_null(a) || is_time_null(b));
@@ -687,7 +658,7 @@ void AddDurations(std::vector<Scenario>& table) {
          },
          [](long k, bool) { return CreateLog(k) + L("tim::time_format -> %s\n"); }});
     table.push_back({name + "(record, incomplete record)", 1 + 6,
-                     [sub](SweepRun& r) {
+                     [sub](FaultRun& r) {
                        t_time* a = Duration(60);
                        ASSERT_FALSE(is_time_null(a));
                        t_time b = *a;
@@ -809,7 +780,7 @@ void AddFiles(std::vector<Scenario>& table) {
     // other source (and an empty file) is read once into a first buffer that
     // grows as file_to_string_3's does.
     table.push_back({"file_to_string_1(" + src.name() + ")", ReadSites(src),
-                     [src](SweepRun& r) {
+                     [src](FaultRun& r) {
                        WithSource(src, [&](const char* p) {
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_1(p); });
@@ -823,7 +794,7 @@ void AddFiles(std::vector<Scenario>& table) {
                        return k == 1 ? a1 : t1;
                      }});
     table.push_back({"file_to_string_2(" + src.name() + ")", ReadSites(src),
-                     [src](SweepRun& r) {
+                     [src](FaultRun& r) {
                        WithSource(src, [&](const char* p) {
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_2(p); });
@@ -837,7 +808,7 @@ void AddFiles(std::vector<Scenario>& table) {
     // the trim. Without its first buffer it reads into one grown from none
     // (an empty source then gives null); a failed growth gives null, no line.
     table.push_back({"file_to_string_3(" + src.name() + ")", ReadSites(src),
-                     [src](SweepRun& r) {
+                     [src](FaultRun& r) {
                        WithSource(src, [&](const char* p) {
                          uint64_t l = 99;
                          char* s = nullptr;
@@ -862,7 +833,7 @@ void AddFiles(std::vector<Scenario>& table) {
     const long scratch = src.kind == Kind::kPipe || (src.kind == Kind::kFile && src.n >= 4096);
     table.push_back(
         {"file_count_occurrence, file_count_line(" + src.name() + ")", 2 * scratch,
-         [src](SweepRun& r) {
+         [src](FaultRun& r) {
            uint64_t n = 0, lines = 0;
            r.call([&] {
              WithSource(src, [&](const char* p) { n = file_count_occurrence(p, 'c'); });
@@ -879,7 +850,7 @@ void AddFiles(std::vector<Scenario>& table) {
   }
   // The record, the copy of its path, its content.
   table.push_back({"file_create(file of 5 bytes)", 2 + ReadSites({Kind::kFile, 5}),
-                   [](SweepRun& r) {
+                   [](FaultRun& r) {
                      bktest::WriteFile("f.txt", Content(5));
                      char path[] = "f.txt";
                      t_file* f = nullptr;
@@ -905,7 +876,7 @@ void AddFiles(std::vector<Scenario>& table) {
 // printf's, errno kept, no log line, nothing left allocated.
 Scenario LongListing(std::string name, std::function<void()> list, std::string want) {
   return {std::move(name), 1,
-          [list = std::move(list), want = std::move(want)](SweepRun& r) {
+          [list = std::move(list), want = std::move(want)](FaultRun& r) {
             bool kept = false;
             bktest::StdoutCapture out;
             r.call([&] {
@@ -961,7 +932,7 @@ void AddListingBlock(std::vector<Scenario>& table) {
 // allocation at all.
 Scenario NoAllocation(std::string name, std::function<void()> call) {
   return {std::move(name), 0,
-          [call = std::move(call)](SweepRun& r) {
+          [call = std::move(call)](FaultRun& r) {
             bktest::StdoutCapture out;  // listings are not wanted here
             r.call(call);
             out.finish();
@@ -1022,49 +993,48 @@ std::vector<Scenario> Scenarios() {
 
 // ---- the sweep ----------------------------------------------------------------
 
-class FaultSweep : public bktest::LogTest {};
-
-TEST_F(FaultSweep, EveryAllocationOfEveryRoutine) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
-  const std::vector<Scenario> table = Scenarios();
-  long sites = 0, transient = 0, persistent_runs = 0, leaks = 0, wrong = 0, wrong_logs = 0;
-  long none = 0;  // scenarios whose routines allocate nothing
-  for (const Scenario& s : table) {
-    SCOPED_TRACE(s.name);
-    const bktest::SweepCounts c = bktest::SweepAllocations([&](bktest::FaultRun& run) {
-      SweepRun r(run);
-      s.body(r);
-      const char* mode = r.persistent() ? "persistent" : "transient";
-      const std::string want = r.failed() ? s.log(r.fail_at(), r.persistent()) : s.clean_log;
-      if (r.log() != want) {
-        ++wrong;
-        ++wrong_logs;
-        ADD_FAILURE() << s.name << ": allocation " << r.fail_at() << " failing (" << mode
-                      << "): log\n  got:  " << ::testing::PrintToString(r.log())
-                      << "\n  want: " << ::testing::PrintToString(want);
-      }
-      for (const std::string& what : r.wrong()) {
-        ++wrong;
-        ADD_FAILURE() << s.name << ": allocation " << r.fail_at() << " failing (" << mode
-                      << "): wrong result: " << what;
-      }
-    });
-    if (c.sites != s.sites) {
-      ++wrong;
-      ADD_FAILURE() << s.name << ": " << c.sites << " allocations, not " << s.sites;
+// Each scenario is a test of its own, named after it.
+std::vector<Scenario> NamedScenarios() {
+  std::vector<Scenario> table = Scenarios();
+  std::set<std::string> taken;
+  for (Scenario& s : table) {
+    std::string name;
+    for (const char ch : s.name) {
+      if (std::isalnum(static_cast<unsigned char>(ch)))
+        name += ch;
+      else if (ch == '-')
+        name += "minus";
+      else if (!name.empty() && name.back() != '_')
+        name += '_';
     }
-    sites += c.sites;
-    if (c.sites == 0) ++none;
-    transient += c.transient_runs;
-    persistent_runs += c.persistent_runs;
-    leaks += c.leaky_runs;
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    s.test_name = name;
+    for (int i = 2; !taken.insert(s.test_name).second; ++i)
+      s.test_name = name + "_" + std::to_string(i);
   }
-  std::printf(
-      "fault sweep: %zu scenarios (%ld of routines that allocate nothing), %ld allocation sites, "
-      "%ld transient and %ld persistent runs, %ld leaks, %ld wrong results (%ld of them logs)\n",
-      table.size(), none, sites, transient, persistent_runs, leaks, wrong, wrong_logs);
-  EXPECT_EQ(leaks, 0);
-  EXPECT_EQ(wrong, 0);
+  return table;
 }
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class FaultSweep : public bktest::LogTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(FaultSweep, EveryAllocation) {
+  const Scenario& s = GetParam();
+  const bktest::SweepCounts c = bktest::SweepAllocations([&](FaultRun& r) {
+    s.body(r);
+    const std::string want = r.failed() ? s.log(r.fail_at(), r.persistent()) : s.clean_log;
+    r.check(r.log() == want, "log\n  got:  " + ::testing::PrintToString(r.log()) +
+                                 "\n  want: " + ::testing::PrintToString(want));
+  });
+  EXPECT_EQ(c.sites, s.sites) << "allocations of the run in which nothing fails";
+  std::printf("%s: %ld allocation sites, %ld transient and %ld persistent runs\n", s.name.c_str(),
+              c.sites, c.transient_runs, c.persistent_runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, FaultSweep, ::testing::ValuesIn(NamedScenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return info.param.test_name;
+                         });
 
 }  // namespace

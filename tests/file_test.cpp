@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -284,9 +285,7 @@ TEST_F(FileTest, DirectoryIsAReadError) {
     w.stop();
     EXPECT_EQ(Log(), Line(r.line, EISDIR));
     EXPECT_EQ(OpenDescriptors(), fds);
-    if (bktest::FaultInjectionAvailable()) {
-      EXPECT_EQ(w.live_blocks(), 0u);
-    }
+    EXPECT_EQ(w.live_blocks(), 0u);
   }
 }
 
@@ -299,7 +298,6 @@ std::vector<std::string> ReadSources(const std::string& dir) {
 }
 
 TEST_F(FileTest, ReadFailuresAreFailures) {
-  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
   for (const std::string& p : ReadSources(dir())) {
     for (const Reader& r : kReaders) {
       SCOPED_TRACE(p + ": " + r.name);
@@ -317,9 +315,7 @@ TEST_F(FileTest, ReadFailuresAreFailures) {
         }
         w.stop();
         EXPECT_EQ(OpenDescriptors(), fds) << "read " << k;
-        if (bktest::FaultInjectionAvailable()) {
-          EXPECT_EQ(w.live_blocks(), 0u) << "read " << k;
-        }
+        EXPECT_EQ(w.live_blocks(), 0u) << "read " << k;
         if (injected == 0) {
           EXPECT_EQ(Log(), "");
           break;
@@ -332,7 +328,6 @@ TEST_F(FileTest, ReadFailuresAreFailures) {
 }
 
 TEST_F(FileTest, InterruptedReadsAreRetried) {
-  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
   for (const std::string& p : ReadSources(dir())) {
     SCOPED_TRACE(p);
     const std::string bytes = bktest::ReadFile(p);
@@ -362,30 +357,108 @@ TEST_F(FileTest, DescriptorsAreReleasedOnSuccessAndOnAMissingFile) {
 
 // ---- file_length: what fstat vouches for, and what must be read -------------
 
-TEST_F(FileTest, LengthTrustsTheSizeOnlyWhereTheFileSystemVouchesForIt) {
-  if (!bktest::ReadFaultAvailable()) GTEST_SKIP() << "the read hook does not reach the library";
+TEST_F(FileTest, LengthReadsAtMostTheBlockThatHoldsTheReportedEnd) {
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                              std::size_t{4097}, std::size_t{100001}, std::size_t{256 * 4096}}) {
+    SCOPED_TRACE(n);
+    const std::string p = Write("len", Text(n, 11));
+    bktest::FailRead count(0, 0);
+    EXPECT_EQ(file_length(p.c_str()), n);
+    EXPECT_LE(count.bytes(), 4096u);
+    EXPECT_LE(count.reads(), 2);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+// The bytes that the reads of `p` give, read by hand.
+std::string ReadByHand(const char* p) {
+  std::string out;
+  const int fd = open(p, O_RDONLY);
+  if (fd < 0) return "<unopenable>";
+  char buf[4096];
+  for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(r));
+  close(fd);
+  return out;
+}
+
+// What the length, the record and the counted reader say of the file at p,
+// against the bytes it gives.
+void ExpectLengthsOf(const char* p, const std::string& bytes) {
+  EXPECT_EQ(file_length(p), bytes.size());
+  t_file* r = file_create(p);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->l, bytes.size());
+  EXPECT_TRUE(std::string(r->s, r->l + 1) == bytes + '\0');
+  file_destroy(r);
+  uint64_t l = 0;
+  EXPECT_TRUE(ToString3(p, &l) == bytes);
+  EXPECT_EQ(l, bytes.size());
+}
+
+TEST_F(FileTest, LengthsAreThoseOfTheContentWhenAFileHoldsLessThanItsSize) {
   const struct {
     const char* name;
-    std::size_t n;
-    std::size_t most_read;  // at most this much is read
+    std::size_t size;
+    std::size_t end;  // where its reads end
   } cases[] = {
-      {"odd size: fstat alone", 100001, 0},
-      {"one byte", 1, 0},
-      {"exactly one page: read", 4096, 4096},
-      {"whole pages: the last block is read", 256 * 4096, 64 * 1024},
-      {"empty: read", 0, 0},
+      {"one block, a quarter of it", 256, 64},
+      {"ends early", 100001, 300},
+      {"ends in the block before the last", 100001, 98000},
+      {"ends in the last block", 100001, 99000},
+      {"whole pages", 3 * 4096, 5000},
+      {"nothing", 70000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string p = Write("len", Text(c.n, 11));
-    bktest::FailRead count(0, 0);
-    EXPECT_EQ(file_length(p.c_str()), c.n);
-    EXPECT_LE(count.bytes(), c.most_read);
-    if (c.most_read == 0 && c.n > 0) {
-      EXPECT_EQ(count.reads(), 0);
-    }
+    const std::string bytes = Text(c.size, 17);
+    const std::string p = Write("short", bytes);
+    bktest::EndReadsAt end(static_cast<long long>(c.end));
+    ExpectLengthsOf(p.c_str(), bytes.substr(0, c.end));
+    EXPECT_TRUE(ToString2(p.c_str(), c.end) == bytes.substr(0, c.end));
   }
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(FileTest, LengthsAreExactOnAPciConfigurationFileReadUnprivileged) {
+  // These report 256 or 4096 bytes and give an unprivileged reader 64.
+  std::vector<std::string> files;
+  for (const char* dir : {"/proc/bus/pci/00", "/sys/bus/pci/devices"}) {
+    DIR* d = opendir(dir);
+    if (d == nullptr) continue;
+    for (const dirent* e; (e = readdir(d)) != nullptr;) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string p = std::string(dir) + "/" + name + (dir[1] == 's' ? "/config" : "");
+      struct stat st;
+      if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) files.push_back(p);
+    }
+    closedir(d);
+  }
+  if (files.empty()) GTEST_SKIP() << "no PCI configuration files";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A child that drops root; gtest's checks count there and tell by its status.
+    if (geteuid() == 0 && setresgid(65534, 65534, 65534) != 0) _exit(3);
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+    bool short_one = false;
+    for (const std::string& p : files) {
+      SCOPED_TRACE(p);
+      const std::string bytes = ReadByHand(p.c_str());
+      struct stat st;
+      if (stat(p.c_str(), &st) == 0 && bytes.size() < static_cast<uint64_t>(st.st_size))
+        short_one = true;
+      ExpectLengthsOf(p.c_str(), bytes);
+    }
+    _exit(::testing::Test::HasFailure() ? 1 : short_one ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 1) << "a length differs from the content";
+  EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop root";
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "every PCI configuration file gives its size";
 }
 
 TEST_F(FileTest, LengthIsExactOnProcSysAndPipes) {
@@ -607,9 +680,7 @@ TEST_F(FileTest, MissingFileResults) {
   EXPECT_EQ(file_create(p), nullptr);
   EXPECT_EQ(Log(), open + Line(kToString2, ENOENT));
   w.stop();
-  if (bktest::FaultInjectionAvailable()) {
-    EXPECT_EQ(w.live_blocks(), 0u);
-  }
+  EXPECT_EQ(w.live_blocks(), 0u);
 }
 
 TEST_F(FileTest, OpenAndClose) {
@@ -671,9 +742,7 @@ TEST_F(FileTest, RecordHoldsPathContentAndLength) {
     bktest::WriteFile(p, "changed");
     EXPECT_EQ(std::string(r->s, r->l), c.bytes);
     file_destroy(r);
-    if (bktest::FaultInjectionAvailable()) {
-      EXPECT_EQ(w.live_blocks(), 0u);
-    }
+    EXPECT_EQ(w.live_blocks(), 0u);
   }
   EXPECT_EQ(Log(), "");
 }
@@ -696,7 +765,6 @@ TEST_F(FileTest, RecordReleaseAndNullArguments) {
 // ---- memory and stack ------------------------------------------------------------
 
 TEST_F(FileTest, CountersNeedOneScratchBlockAtMostAndNoneToSucceed) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   const std::string bytes = Text(std::size_t{5} << 20, 14);  // 5 MiB, a whole number of pages
   const std::string p = Write("big", bytes);
   const uint64_t lines = static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
@@ -820,42 +888,17 @@ TEST_F(FileTest, AGrowingBufferIsMovedNotCopied) {
 }
 
 // ---- the counting kernels ----------------------------------------------------
-using basekit::internal::ByteCountPath;
+using basekit::internal::Path;
 
-struct Path {
-  const char* name;
-  ByteCountPath path;
-};
-const Path kPaths[] = {{"AVX2", ByteCountPath::kAvx2},
-                       {"SSE2", ByteCountPath::kSse2},
-                       {"scalar", ByteCountPath::kScalar}};
-
-uint64_t CountLoop(const char* p, std::size_t n, char c) {
-  uint64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) k += p[i] == c;
-  return k;
-}
-
-uint64_t CountBeforeZeroLoop(const char* p, std::size_t n, char c, bool* zero) {
-  uint64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '\0') {
-      *zero = true;
-      return k;
-    }
-    k += p[i] == c;
-  }
-  *zero = false;
-  return k;
-}
-
+// Each kernel on each path; a path this build or this CPU cannot run is
+// skipped.
 class ByteCount : public ::testing::TestWithParam<Path> {
  protected:
   void SetUp() override {
-    if (!basekit::internal::use_byte_count_path(GetParam().path))
-      GTEST_SKIP() << GetParam().name << " is not available on this CPU";
+    if (!basekit::internal::available(GetParam()))
+      GTEST_SKIP() << basekit::internal::path_name(GetParam()) << " is not available here";
   }
-  void TearDown() override { basekit::internal::use_byte_count_path(ByteCountPath::kAuto); }
+  Path path() const { return GetParam(); }
 };
 
 // Bytes in which every value appears, in runs and alone, with few zeros.
@@ -880,7 +923,8 @@ TEST_P(ByteCount, EveryValueEveryStartAndLengthsAroundTheVectorWidths) {
       const char* p = b.data() + start;
       for (int c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
-        ASSERT_EQ(basekit::internal::count_byte(p, n, ch), CountLoop(p, n, ch))
+        ASSERT_EQ(basekit::internal::count_byte(p, n, ch, path()),
+                  static_cast<uint64_t>(std::count(p, p + n, ch)))
             << "start " << start << " length " << n << " byte " << c;
       }
     }
@@ -891,10 +935,12 @@ TEST_P(ByteCount, LongRunsOfOneValue) {
   // Past the 255 steps a byte-wise sum holds, and all bytes equal.
   for (const int c : {0, 1, 0x80, 0xff, int{'\n'}}) {
     const std::vector<char> b(16 * 255 * 3 + 77, static_cast<char>(c));
-    EXPECT_EQ(basekit::internal::count_byte(b.data(), b.size(), static_cast<char>(c)), b.size())
+    EXPECT_EQ(basekit::internal::count_byte(b.data(), b.size(), static_cast<char>(c), path()),
+              b.size())
         << c;
-    EXPECT_EQ(basekit::internal::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1)),
-              0u)
+    EXPECT_EQ(
+        basekit::internal::count_byte(b.data() + 1, b.size() - 1, static_cast<char>(c + 1), path()),
+        0u)
         << c;
   }
 }
@@ -911,10 +957,13 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
       const char* p = v.data() + start;
       const std::size_t n = v.size() - start;
       for (const int c : {0, int{'x'}, int{'y'}, 0x80, 0xff, 1}) {
-        bool zero = false, want_zero = false;
-        const uint64_t want = CountBeforeZeroLoop(p, n, static_cast<char>(c), &want_zero);
-        ASSERT_EQ(basekit::internal::count_byte_before_zero(p, n, static_cast<char>(c), &zero),
-                  want)
+        const char* end = std::find(p, p + n, '\0');
+        const bool want_zero = end != p + n;
+        const auto want = static_cast<uint64_t>(c == 0 ? 0 : std::count(p, end, char(c)));
+        bool zero = false;
+        ASSERT_EQ(
+            basekit::internal::count_byte_before_zero(p, n, static_cast<char>(c), &zero, path()),
+            want)
             << "start " << start << " zero at " << z << " byte " << c;
         ASSERT_EQ(zero, want_zero) << "start " << start << " zero at " << z;
       }
@@ -928,42 +977,42 @@ TEST_P(ByteCount, BeforeTheFirstZeroAtEveryPosition) {
   for (int c = 0; c < 256; ++c) {
     bool zero = false;
     EXPECT_EQ(basekit::internal::count_byte_before_zero(all.data(), all.size(),
-                                                        static_cast<char>(c), &zero),
+                                                        static_cast<char>(c), &zero, path()),
               c == 0 ? 0u : 3u)
         << c;
     EXPECT_TRUE(zero);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ByteCount, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<Path>& i) {
-                           return std::string(i.param.name);
-                         });
-
-TEST(ByteCountAuto, TakesTheBestPathAndRefusesNone) {
-  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kAuto));
-  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kScalar));
-  const std::string s = "a\nb\n\n";
-  EXPECT_EQ(basekit::internal::count_byte(s.data(), s.size(), '\n'), 3u);
-  EXPECT_TRUE(basekit::internal::use_byte_count_path(ByteCountPath::kAuto));
-  EXPECT_EQ(basekit::internal::count_byte(s.data(), s.size(), '\n'), 3u);
+// The letters and the digits, over every byte value at every start.
+TEST_P(ByteCount, TheClassesOverEveryValue) {
+  const std::vector<char> b = Bytes(4096 + 64);
+  const struct {
+    basekit::internal::ByteClass k;
+    int (*is)(int);
+  } classes[] = {{basekit::internal::kLetters, [](int c) { return c < 128 ? isalpha(c) : 0; }},
+                 {basekit::internal::kDigits, [](int c) { return c < 128 ? isdigit(c) : 0; }}};
+  for (const auto& c : classes) {
+    for (int v = 0; v < 256; ++v)
+      ASSERT_EQ(basekit::internal::in_class(static_cast<unsigned char>(v), c.k), c.is(v) != 0) << v;
+    for (std::size_t start = 0; start < 33; ++start) {
+      for (const std::size_t n : {0u, 1u, 31u, 32u, 33u, 127u, 128u, 129u, 4080u, 4096u}) {
+        const char* p = b.data() + start;
+        const auto want = std::count_if(p, p + n, [&](char x) { return c.is(x & 0xff) != 0; });
+        ASSERT_EQ(basekit::internal::count_class(p, n, c.k, path()), static_cast<uint64_t>(want))
+            << "start " << start << " length " << n;
+      }
+    }
+  }
 }
 
-// The file counters over each path, on contents longer than their blocks.
-class FileCountersOnEachPath : public FileTest, public ::testing::WithParamInterface<Path> {
- protected:
-  void SetUp() override {
-    FileTest::SetUp();
-    if (!basekit::internal::use_byte_count_path(GetParam().path))
-      GTEST_SKIP() << GetParam().name << " is not available on this CPU";
-  }
-  void TearDown() override {
-    basekit::internal::use_byte_count_path(ByteCountPath::kAuto);
-    FileTest::TearDown();
-  }
-};
+INSTANTIATE_TEST_SUITE_P(Paths, ByteCount, ::testing::ValuesIn(basekit::internal::kPaths),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(basekit::internal::path_name(i.param));
+                         });
 
-TEST_P(FileCountersOnEachPath, AgreeWithTheBytes) {
+// The file counters, on contents longer than their blocks.
+TEST_F(FileTest, CountersAgreeWithTheBytes) {
   std::string zero_late = Text(600000, 17);
   zero_late[555555] = '\0';
   for (const std::string& bytes : {Text(600001, 18), zero_late, Text(3 * 4096, 19)}) {
@@ -971,10 +1020,5 @@ TEST_P(FileCountersOnEachPath, AgreeWithTheBytes) {
   }
   EXPECT_EQ(Log(), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, FileCountersOnEachPath, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<Path>& i) {
-                           return std::string(i.param.name);
-                         });
 
 }  // namespace

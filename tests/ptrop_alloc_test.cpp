@@ -77,7 +77,6 @@ TYPED_TEST(PtropAlloc, DescriptorsHoldTheirSizes) {
 TYPED_TEST(PtropAlloc, ZeroSizesGiveEmptyBlocks) {
   using A = TypeParam;
   using T = typename A::T;
-  BKTEST_REQUIRE_FAULT_INJECTION();
   bktest::FaultWindow w;
   T* p1 = A::allocate1(0);
   T** rows = A::allocate2(3, 0);
@@ -231,7 +230,6 @@ TYPED_TEST(PtropAlloc, RefusedCounts) {
 // is refused before any request, with ENOMEM and the chain of lines; the
 // largest table that fits is requested (and made to fail here).
 TYPED_TEST(PtropAlloc, TableSizeBoundary) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   using A = TypeParam;
   const char* t = A::code;
   const uint64_t fits = PTRDIFF_MAX / sizeof(void*), past = fits + 1;

@@ -150,7 +150,6 @@ class PtropCount : public bktest::LogTest {};
 TYPED_TEST_SUITE(PtropCount, ptrop_test::AllTypes, ptrop_test::TypeNames);
 
 TYPED_TEST(PtropCount, CountIsReadAsTheWholeNumberItHolds) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   using A = TypeParam;
   using T = typename A::T;
   const bool exact = X87IsExact();

@@ -335,22 +335,13 @@ TYPED_TEST(PtropDisplay, ElementsFollowTheRoundingMode) {
   using T = typename TypeParam::T;
   if constexpr (std::is_floating_point_v<T>) {
     const std::vector<T> values = Values<T>();
-    const struct {
-      int mode;
-      const char* name;
-    } modes[] = {{FE_TONEAREST, "to nearest"},
-                 {FE_UPWARD, "upward"},
-                 {FE_DOWNWARD, "downward"},
-                 {FE_TOWARDZERO, "toward zero"}};
-    for (const auto& m : modes) {
-      SCOPED_TRACE(m.name);
-      ASSERT_EQ(std::fesetround(m.mode), 0);
+    bktest::InEveryRoundingMode([&](int mode, const char* name) {
+      SCOPED_TRACE(name);
       ExpectListingAsPrintf<TypeParam>(values);
-      if (m.mode == FE_UPWARD) {
+      if (mode == FE_UPWARD) {
         EXPECT_EQ(Elem(T(0.1)), "0.100001");
       }
-      std::fesetround(FE_TONEAREST);
-    }
+    });
   }
 }
 

@@ -220,13 +220,13 @@ TEST(StrSearch, AgreesWithBruteForceOnRandomTexts) {
 
 // Each filter the build and the CPU can run, and the three modes: the
 // adaptive search of str_search, the filter alone and two-way alone.
+using basekit::internal::Path;
 using basekit::internal::search::Mode;
-using basekit::internal::search::Path;
 
 std::vector<Path> Paths() {
   std::vector<Path> out;
-  for (const Path p : {Path::kPortable, Path::kSse2, Path::kAvx2})
-    if (basekit::internal::search::available(p)) out.push_back(p);
+  for (const Path p : basekit::internal::kPaths)
+    if (basekit::internal::available(p)) out.push_back(p);
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace {
 class SupportTest : public bktest::LogTest {};
 
 TEST_F(SupportTest, InjectedFailureReachesTheLibrary) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   uint64_t l = 0;
   bktest::FaultWindow w(1);
   t_bit* b = dec_to_bin(5, &l);
@@ -28,7 +28,6 @@ TEST_F(SupportTest, InjectedFailureReachesTheLibrary) {
 }
 
 TEST_F(SupportTest, LiveBlocksFollowTheirRelease) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   uint64_t l = 0;
   bktest::FaultWindow w;
   t_bit* b = dec_to_bin(5, &l);
@@ -41,7 +40,6 @@ TEST_F(SupportTest, LiveBlocksFollowTheirRelease) {
 }
 
 TEST_F(SupportTest, SweepFailsEachAllocationTransientThenPersistent) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   std::vector<std::pair<long, bool>> runs;
   const bktest::SweepCounts c = bktest::SweepAllocations([&](bktest::FaultRun& r) {
     runs.emplace_back(r.fail_at(), r.persistent());
@@ -60,7 +58,6 @@ TEST_F(SupportTest, SweepFailsEachAllocationTransientThenPersistent) {
 }
 
 TEST_F(SupportTest, SweepReportsABlockLeftLive) {
-  BKTEST_REQUIRE_FAULT_INJECTION();
   static t_bit* kept = nullptr;
   static long leaky = 0;
   // The run in which nothing fails keeps its array (transient pass only).
@@ -78,6 +75,51 @@ TEST_F(SupportTest, SweepReportsABlockLeftLive) {
                           "1 block(s) leaked with allocation 2 failing (transient)");
   EXPECT_EQ(leaky, 1);
   EXPECT_EQ(kept, nullptr);
+}
+
+TEST_F(SupportTest, SweepReportsWrongResultsWithTheFailingAllocation) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        const bktest::SweepCounts c = bktest::SweepAllocations([](bktest::FaultRun& r) {
+          t_bit* b = nullptr;
+          r.call([&] { b = bit_create(3); });
+          r.check(b != nullptr || !r.persistent(), "no array");
+          if (b != nullptr) bit_destroy(b);
+        });
+        EXPECT_EQ(c.wrong_runs, 1);
+      },
+      "allocation 1 failing (persistent): no array");
+}
+
+// A capture records each run's call, with the log of that call at hand.
+class LogCopy : public bktest::FaultRun::Capture {
+ public:
+  void begin() override { ++begun; }
+  void end(bktest::FaultRun& r) override {
+    ends.push_back(r.log());
+    r.check(begun == static_cast<long>(ends.size()), "end without begin");
+  }
+  long begun = 0;
+  std::vector<std::string> ends;
+};
+
+TEST_F(SupportTest, SweepRunsItsCapturesAroundEachCall) {
+  LogCopy copy;
+  std::vector<std::string> logs;
+  const bktest::SweepCounts c = bktest::SweepAllocations(
+      [&](bktest::FaultRun& r) {
+        uint64_t l = 0;
+        t_bit* b = nullptr;
+        r.call([&] { b = dec_to_bin(5, &l); });
+        logs.push_back(r.log());
+        if (b != nullptr) bit_destroy(b);
+      },
+      {&copy});
+  const std::string line = bktest::Line("crypt::bit_create -> %s\n", ENOMEM);
+  EXPECT_EQ(logs, (std::vector<std::string>{line, "", line, ""}));
+  EXPECT_EQ(copy.ends, logs);
+  EXPECT_EQ(copy.begun, 4);
+  EXPECT_EQ(c.wrong_runs, 0);
 }
 
 TEST(Capture, KeepsNulBytes) {

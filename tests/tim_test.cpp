@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -396,6 +397,122 @@ TEST_F(TimTest, DisplayThatCannotBeWrittenKeepsErrno) {
   EXPECT_EQ(Log(), "");
 }
 
+// What the routines give for operands split from x and y in the rounding mode
+// that is set, the box of the first included when asked.
+struct Results {
+  Fields format, stored_sum_of, add, sub, sub_reversed, sub_self;
+  double second, stored_sum;
+  std::string box;
+};
+
+Fields Take(t_time* r) {
+  Fields v{};
+  if (r != nullptr) v = Read(r);
+  time_destroy_structure(r);
+  return v;
+}
+
+Results RunAll(double x, double y, const Fields& stored, bool with_box) {
+  Results out;
+  t_time* a = Make(x);
+  t_time* b = Make(y);
+  out.format = Read(a);
+  out.second = time_second(a);
+  out.add = Take(time_add(a, b));
+  out.sub = Take(time_sub(a, b));
+  out.sub_reversed = Take(time_sub(b, a));
+  out.sub_self = Take(time_sub(a, a));
+  if (with_box) out.box = bktest::CaptureStdout([&] { time_display(a); });
+  Store(b, stored);
+  out.stored_sum = time_second(b);
+  time_destroy_structure(b);
+  time_destroy_structure(a);
+  return out;
+}
+
+// Bit for bit, so that -0 against +0 is a difference.
+bool Same(const Results& a, const Results& b) {
+  const auto bits = [](const Fields& f, const Fields& g) {
+    return std::memcmp(f.data(), g.data(), sizeof f) == 0;
+  };
+  return bits(a.format, b.format) && bits(a.add, b.add) && bits(a.sub, b.sub) &&
+         bits(a.sub_reversed, b.sub_reversed) && bits(a.sub_self, b.sub_self) &&
+         std::memcmp(&a.second, &b.second, sizeof a.second) == 0 &&
+         std::memcmp(&a.stored_sum, &b.stored_sum, sizeof a.stored_sum) == 0 && a.box == b.box;
+}
+
+// Splits, sums, sums and differences of records give in every rounding mode
+// what they give to nearest, and leave the caller's mode as it was: on edge
+// values (boxes included) and on random whole values below 2^53 and beyond,
+// with sums of stored quantities that are not whole.
+TEST_F(TimTest, EveryRoundingModeGivesWhatToNearestGives) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> xs = {0,
+                            -0.0,
+                            20,
+                            59.5,
+                            -1e-10,
+                            -5e-324,
+                            31536000 - 1,
+                            -31536000,
+                            8830079999999999,
+                            -8465380540416001,
+                            double(kMax),
+                            -double(kMax),
+                            0x1p53,
+                            0x1p53 + 2,
+                            1e22,
+                            0x1p127,
+                            -0x1p127,
+                            DBL_MAX,
+                            -DBL_MAX,
+                            inf,
+                            -inf,
+                            std::numeric_limits<double>::quiet_NaN()};
+  const std::size_t edges = xs.size();
+  std::mt19937_64 rng(20261224);
+  for (int i = 0; i < 4000; ++i) {
+    const double below = double(rng() >> (11 + rng() % 53));
+    const double beyond = std::ldexp(1 + double(rng() >> 11) * 0x1p-53, 53 + int(rng() % 971));
+    xs.push_back(rng() & 1 ? -below : below);
+    xs.push_back(rng() & 1 ? -beyond : beyond);
+  }
+  std::uniform_real_distribution<double> scale(-40, 40);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double x = xs[i], y = xs[(i * 7 + 3) % xs.size()];
+    Fields stored{};
+    for (double& q : stored) q = std::exp2(scale(rng)) * (rng() & 1 ? -1 : 1);
+    const bool with_box = i < edges;
+    const Results want = RunAll(x, y, stored, with_box);
+    bktest::InEveryRoundingMode([&](int mode, const char* name) {
+      const Results got = RunAll(x, y, stored, with_box);
+      const int left = std::fegetround();
+      std::fesetround(FE_TONEAREST);
+      EXPECT_EQ(left, mode);
+      EXPECT_TRUE(Same(got, want)) << name << ", x = " << std::hexfloat << x << ", y = " << y;
+    });
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+// Quantities that round to zero, of either sign, print as 0 in every mode;
+// the others as printf rounds them to nearest.
+TEST_F(TimTest, DisplayRoundsToNearestAndNeverPrintsMinusZero) {
+  t_time* t = time_create_structure();
+  ASSERT_NE(t, nullptr);
+  Store(t, {-0.0, -0.4, 0.5, -0.5, 2.5, -1.5});
+  const std::string want = Box({0, 0, 0, 0, 2, -2});
+  bktest::InEveryRoundingMode([&](int, const char* name) {
+    const std::string out = bktest::CaptureStdout([&] { time_display(t); });
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(out, want) << name;
+    EXPECT_EQ(out.find("-0 "), std::string::npos) << name;
+  });
+  time_destroy_structure(t);
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(TimTest, AbsentRecordIsRefused) {
   EXPECT_EQ(is_time_null(nullptr), 1u);
   EXPECT_EQ(Log(), "");
@@ -438,9 +555,7 @@ TEST_F(TimTest, IncompleteRecordIsRefusedAndStillReleased) {
     EXPECT_EQ(Log(), "");
     deallocate_1D_d(kept);
     w.stop();
-    if (bktest::FaultInjectionAvailable()) {
-      EXPECT_EQ(w.live_blocks(), 0u);
-    }
+    EXPECT_EQ(w.live_blocks(), 0u);
   }
 }
 
@@ -468,10 +583,8 @@ TEST_F(TimTest, AddAndSubRefuseAnIncompleteOperand) {
         w.stop();
         EXPECT_EQ(r, nullptr);
         EXPECT_EQ(Log(), Line(kSecondLine, kPresetErrno));
-        if (bktest::FaultInjectionAvailable()) {
-          EXPECT_EQ(w.allocations(), 7);  // the result was made, then released
-          EXPECT_EQ(w.live_blocks(), 0u);
-        }
+        EXPECT_EQ(w.allocations(), 7);  // the result was made, then released
+        EXPECT_EQ(w.live_blocks(), 0u);
         EXPECT_EQ(Read(good), Split(100));
         if (bad != nullptr) {
           time_destroy_structure(bad);

@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "basekit/internal/cells.h"
+#include "basekit/internal/cpu.h"
 #include "basekit/internal/diag.h"
 #include "basekit/internal/pages.h"
 
@@ -77,47 +75,18 @@ void unpack(uint64_t m, t_bit* dst, uint64_t w) {
   std::memcpy(dst, tmp, w * sizeof(t_bit));
 }
 
-// 64 cells read as masks: `one` marks the cells holding 1, `valid` the cells
-// holding 0 or 1. A cell holding 0 is valid and not one.
-struct Masks {
-  uint64_t one;
-  uint64_t valid;
-};
-
-Masks pack64(const t_bit* p) {
-  uint64_t one = 0;
-  uint64_t valid = 0;
-#if defined(__SSE2__)
-  const __m128i one8 = _mm_set1_epi8(1);
-  const __m128i zero = _mm_setzero_si128();
-  for (std::size_t k = 0; k < 4; ++k) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8));
-    // Signed saturation keeps 0 and 1 and sends every other cell value to a
-    // byte other than 0 and 1.
-    const __m128i b = _mm_packs_epi16(lo, hi);
-    const auto o = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, one8)));
-    const auto v =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_andnot_si128(one8, b), zero)));
-    one |= static_cast<uint64_t>(o) << (16 * k);
-    valid |= static_cast<uint64_t>(v) << (16 * k);
-  }
-#else
-  for (uint64_t i = 0; i < kBlock; ++i) {
-    one |= static_cast<uint64_t>(p[i] == 1) << i;
-    valid |= static_cast<uint64_t>(p[i] <= 1) << i;
-  }
-#endif
-  return {one, valid};
-}
+using basekit::internal::best_path;
+using basekit::internal::pack_cells;
+using basekit::internal::Path;
+using Masks = basekit::internal::CellMasks;
 
 // Cells i .. i+63 of an array of len cells, zero-extended past len.
-Masks block(const t_bit* p, uint64_t len, uint64_t i) {
+Masks block(const t_bit* p, uint64_t len, uint64_t i, Path path) {
   if (i >= len) return {0, ~uint64_t{0}};
-  if (len - i >= kBlock) return pack64(p + i);
+  if (len - i >= kBlock) return pack_cells(p + i, path);
   t_bit tmp[kBlock] = {};
   std::memcpy(tmp, p + i, (len - i) * sizeof(t_bit));
-  return pack64(tmp);
+  return pack_cells(tmp, path);
 }
 
 // One 64-position step of the adder. A position where either cell is invalid
@@ -136,7 +105,7 @@ uint64_t add64(Masks a, Masks b, uint64_t* carry) {
 // Cells holding 0 among the first min(x, 64) cells of b, cells past x
 // counting as 0: the NOT of b zero-extended to 64 cells.
 uint64_t zero_mask(const t_bit* b, uint64_t x) {
-  const Masks m = block(b, x < kBlock ? x : kBlock, 0);
+  const Masks m = block(b, x < kBlock ? x : kBlock, 0, best_path());
   return m.valid & ~m.one;
 }
 
@@ -169,7 +138,7 @@ extern "C" void bit_display(const t_bit* p, uint64_t x) {
     log_errno("crypt::bit_display -> %s\n");
     return;
   }
-  const int saved = errno;  // a failed write to stdout leaves errno alone
+  const basekit::internal::errno_saver keep;  // a failed write to stdout leaves errno alone
   char buf[4096];
   std::size_t n = 0;
   buf[n++] = '\n';
@@ -185,7 +154,6 @@ extern "C" void bit_display(const t_bit* p, uint64_t x) {
       n = static_cast<std::size_t>(std::to_chars(buf + n, buf + sizeof buf, c).ptr - buf);
   }
   std::fwrite(buf, 1, n, stdout);
-  errno = saved;
 }
 
 extern "C" t_bit* bit_z_fill(const t_bit* b, uint64_t x, uint64_t offset) {
@@ -234,10 +202,12 @@ extern "C" t_bit* bit_add(const t_bit* a, uint64_t x, const t_bit* b, uint64_t y
   uint64_t carry = 0;
   uint64_t i = 0;
   // Blocks inside both operands, then the rest with the shorter zero-extended.
-  for (; i + kBlock <= m; i += kBlock) unpack64(add64(pack64(a + i), pack64(b + i), &carry), s + i);
+  const Path path = best_path();
+  for (; i + kBlock <= m; i += kBlock)
+    unpack64(add64(pack_cells(a + i, path), pack_cells(b + i, path), &carry), s + i);
   for (; i < n; i += kBlock) {
     const uint64_t w = n - i < kBlock ? n - i : kBlock;
-    unpack(add64(block(a, x, i), block(b, y, i), &carry), s + i, w);
+    unpack(add64(block(a, x, i, path), block(b, y, i, path), &carry), s + i, w);
   }
   return s;
 }
@@ -303,7 +273,7 @@ extern "C" int64_t bin_to_dec(const t_bit* b, uint64_t l) {
   const uint64_t n = l < kBlock ? l : kBlock;
   uint64_t v = 0;
   if (b[l - 1] == 0) {
-    const Masks m = block(b, n, 0);
+    const Masks m = block(b, n, 0, best_path());
     if (m.valid == ~uint64_t{0}) {
       v = m.one;
     } else {

@@ -8,12 +8,13 @@
  * file's size, or blocks of 256 KiB), retried when a signal interrupts them.
  *
  * Kinds of file. A "sized" file is a regular file whose size is not a whole
- * number of pages: its size from fstat is trusted where a routine needs its
- * length before reading (file_length, the counting pass of file_to_string_1,
- * the length of file_create). Every other file (pipe, FIFO, character device,
- * the /proc and /sys files, which report 0 or one page whatever they hold, a
- * regular file of whole pages) is read once, to its end: a second pass would
- * find a drained pipe or wait forever on a FIFO.
+ * number of pages: its size from fstat is trusted only by the counting pass
+ * of file_to_string_1, which needs a length before reading. Every other file
+ * (pipe, FIFO, character device, the /proc and /sys files, which report 0 or
+ * one page whatever they hold, a regular file of whole pages) is read once,
+ * to its end: a second pass would find a drained pipe or wait forever on a
+ * FIFO. Elsewhere a size is only where to start reading or how large a first
+ * buffer to take.
  *
  * Read errors. A read that fails (other than for a signal) fails the routine:
  * it writes its line "file::<routine> -> <error text>\n" (file_count_occurrence
@@ -64,12 +65,14 @@ BASEKIT_API void file_close(FILE* f);
  * more slowly, so it never fails for memory. */
 BASEKIT_API uint64_t file_count_line(const char* p);
 
-/* The number of characters in the file at `p`. A sized file's size from
- * fstat, with nothing read; a regular file of whole pages is read from its
- * last block on (from its start when that block falls short of the size);
- * any other file is read whole. 0 when it cannot be opened, and 0 after
- * "file::file_length -> %s\n" when a read fails. Allocates as
- * file_count_line does when it reads. */
+/* The number of characters in the file at `p`, as reading it to its end
+ * would count them. A regular file larger than 4 KiB is read from the start
+ * of the 4 KiB block that holds its reported end (from its start when that
+ * block falls short of what the size promised): one block whatever the
+ * size, unless the file holds less than it reports. Any other file is read
+ * whole. 0 when it cannot be
+ * opened, and 0 after "file::file_length -> %s\n" when a read fails.
+ * Allocates as file_count_line does when it reads past the block. */
 BASEKIT_API uint64_t file_length(const char* p);
 
 /* The file, terminated. A sized file: a zero-filled buffer of its size and
@@ -105,9 +108,9 @@ BASEKIT_API char* file_to_string_3(const char* p, uint64_t* l);
 BASEKIT_API uint64_t file_count_occurrence(const char* p, char c);
 
 /* A new record of the file at `s`: a copy of the path, the content as
- * file_to_string_2 reads it, its length (file_length of a sized file, read
- * again; the length of the content read for any other file), f null. Null
- * with nothing kept when a part fails (the lines of that part). */
+ * file_to_string_2 reads it and the number of bytes it holds (one reading,
+ * so `l` is always the length of `s`, however the file changes), f null.
+ * Null with nothing kept when a part fails (the lines of that part). */
 BASEKIT_API t_file* file_create(const char* s);
 
 /* Releases the record with its path and content, leaving `f->f` open; a null

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basekit/internal/diag.h"
+
 namespace {
 
 // The next character of standard input, or EOF at the end of input or on a
@@ -42,7 +44,7 @@ extern "C" int read_stdin(char* buffer, uint64_t* length) {
   if (buffer == nullptr || length == nullptr) return -1;
   if (*length == 0) return 0;
   const int capacity = *length > INT_MAX ? INT_MAX : static_cast<int>(*length);
-  const int saved = errno;
+  const basekit::internal::errno_saver keep;
   flockfile(stdin);
   const int n = read_line(buffer, capacity);
   int result = 0;
@@ -63,6 +65,5 @@ extern "C" int read_stdin(char* buffer, uint64_t* length) {
     result = 1;
   }
   funlockfile(stdin);
-  errno = saved;
   return result;
 }

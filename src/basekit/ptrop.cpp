@@ -283,14 +283,13 @@ class Out {
   void make_room() {
     if (buf_ == small_ && !tried_) {
       tried_ = true;
-      const int saved = errno;
+      const basekit::internal::errno_saver keep;
       if (char* b = static_cast<char*>(std::malloc(kLarge))) {
         std::memcpy(b, buf_, n_);
         buf_ = b;
         size_ = kLarge;
         return;
       }
-      errno = saved;
     }
     flush();
   }

@@ -7,48 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "basekit/internal/byte_count.h"
+#include "basekit/internal/cpu.h"
 #include "basekit/internal/diag.h"
 #include "basekit/internal/search.h"
 
 namespace {
 
-using byte = unsigned char;
-
-inline bool letter(byte b) { return static_cast<byte>((b | 0x20) - 'a') < 26; }
-inline bool digit(byte b) { return static_cast<byte>(b - '0') < 10; }
-
-// Blocks of a fixed size let the compiler turn the inner loops into vector
-// code without any cost model guess about the trip count.
-constexpr std::size_t kBlock = 64;
-
-template <class Pred>
-uint64_t count_if(const byte* p, std::size_t n, Pred pred) {
-  uint64_t total = 0;
-  for (; n >= kBlock; p += kBlock, n -= kBlock) {
-    byte lane = 0;  // at most kBlock, fits a byte
-    for (std::size_t i = 0; i < kBlock; ++i) lane += pred(p[i]);
-    total += lane;
-  }
-  for (std::size_t i = 0; i < n; ++i) total += pred(p[i]);
-  return total;
-}
-
-template <class Pred>
-uint64_t all_of(const byte* p, std::size_t n, Pred pred) {
-  for (; n >= kBlock; p += kBlock, n -= kBlock) {
-    byte bad = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) bad |= !pred(p[i]);
-    if (bad) return 0;
-  }
-  byte bad = 0;
-  for (std::size_t i = 0; i < n; ++i) bad |= !pred(p[i]);
-  return bad ? 0 : 1;
-}
-
-uint64_t count_byte(const char* s, std::size_t n, char c) {
-  const byte b = static_cast<byte>(c);
-  return count_if(reinterpret_cast<const byte*>(s), n, [b](byte x) { return x == b; });
-}
+using basekit::internal::best_path;
+using basekit::internal::count_byte;
+using basekit::internal::count_class;
+using basekit::internal::in_class;
+using basekit::internal::kDigits;
+using basekit::internal::kLetters;
 
 // A block for a text of l characters and its terminator, which the caller
 // writes whole before returning it: from malloc, since zero-filling it first
@@ -71,31 +42,33 @@ extern "C" uint64_t str_length(const char* S) { return std::strlen(S); }
 
 extern "C" uint64_t str_count_occurrence(const char* s, char c) {
   if (c == '\0') return 0;
-  return count_byte(s, std::strlen(s), c);
+  return count_byte(s, std::strlen(s), c, best_path());
 }
 
 extern "C" uint64_t is_in_list(char c, const char* c_list) {
   return c != '\0' && std::strchr(c_list, c) != nullptr;
 }
 
-extern "C" uint64_t is_alpha(char c) { return letter(static_cast<byte>(c)); }
+extern "C" uint64_t is_alpha(char c) { return in_class(static_cast<unsigned char>(c), kLetters); }
 
-extern "C" uint64_t is_numeric(char c) { return digit(static_cast<byte>(c)); }
+extern "C" uint64_t is_numeric(char c) { return in_class(static_cast<unsigned char>(c), kDigits); }
 
 extern "C" uint64_t str_count_alpha(const char* s) {
-  return count_if(reinterpret_cast<const byte*>(s), std::strlen(s), letter);
+  return count_class(s, std::strlen(s), kLetters, best_path());
 }
 
 extern "C" uint64_t str_count_numeric(const char* s) {
-  return count_if(reinterpret_cast<const byte*>(s), std::strlen(s), digit);
+  return count_class(s, std::strlen(s), kDigits, best_path());
 }
 
 extern "C" uint64_t str_is_alpha(const char* s) {
-  return all_of(reinterpret_cast<const byte*>(s), std::strlen(s), letter);
+  const std::size_t n = std::strlen(s);
+  return count_class(s, n, kLetters, best_path()) == n;
 }
 
 extern "C" uint64_t str_is_numeric(const char* s) {
-  return all_of(reinterpret_cast<const byte*>(s), std::strlen(s), digit);
+  const std::size_t n = std::strlen(s);
+  return count_class(s, n, kDigits, best_path()) == n;
 }
 
 extern "C" char* str_copy(const char* S) {
@@ -137,8 +110,7 @@ extern "C" char* str_concat_const(const char* s1, const char* s2) {
 extern "C" char* str_concat(char* s1, char* s2) { return str_concat_const(s1, s2); }
 
 extern "C" uint64_t str_search(const char* s, const char* pattern) {
-  static const basekit::internal::search::Path path = basekit::internal::search::best_path();
-  return basekit::internal::search::find(s, pattern, path,
+  return basekit::internal::search::find(s, pattern, best_path(),
                                          basekit::internal::search::Mode::kAdaptive);
 }
 
@@ -155,7 +127,8 @@ extern "C" char* str_extract(const char* s, char start, char end) {
   const std::size_t span = stop - run;
   // Further start characters inside the run are left out (none when start == end,
   // since the run stops at the second one).
-  const std::size_t skipped = (run != stop && start != end) ? count_byte(run, span, start) : 0;
+  const std::size_t skipped =
+      (run != stop && start != end) ? count_byte(run, span, start, best_path()) : 0;
   const std::size_t l = span - skipped;
 
   char* out = text_block(l);

@@ -1,6 +1,7 @@
 #include "basekit/tim.h"
 
 #include <cerrno>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,32 @@ constexpr double kHour = 3600.0;
 constexpr double kMinute = 60.0;
 constexpr double kUnit[] = {kYear, kMonth, kDay, kHour, kMinute, 1.0};
 
+// The rounding mode set to nearest while the object lives, the caller's
+// restored after: the durations come out the same in every mode.
+class ToNearest {
+ public:
+  ToNearest() : mode_(std::fegetround()) {
+    if (mode_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+  }
+  ~ToNearest() {
+    if (mode_ != FE_TONEAREST) std::fesetround(mode_);
+  }
+  ToNearest(const ToNearest&) = delete;
+  ToNearest& operator=(const ToNearest&) = delete;
+
+ private:
+  int mode_;
+};
+
+// Returns v, which the compiler can then neither compute before the switch
+// to nearest nor after the switch back.
+double fenced(double v) {
+  __asm__ volatile("" : "+m"(v) : : "memory");
+  return v;
+}
+
 t_time* combine(const t_time* t1, const t_time* t2, bool subtract) {
+  const ToNearest nearest;
   t_time* r = time_create_structure();
   const double a = time_second(t1);
   const double b = time_second(t2);
@@ -31,7 +57,7 @@ t_time* combine(const t_time* t1, const t_time* t2, bool subtract) {
     const double d = a - b;
     x = d < 0 ? 0 : d;
   }
-  time_format(x, r);
+  time_format(fenced(x), r);
   return r;
 }
 
@@ -79,18 +105,26 @@ void time_display(const t_time* t) {
     basekit::internal::log_errno("tim::time_display -> %s\n");
     return;
   }
-  const int saved = errno;  // a failed write to stdout leaves errno alone
+  // Each quantity rounded as printf rounds to nearest, a zero printed as 0.
+  double v[] = {*t->yea, *t->mon, *t->day, *t->hou, *t->min, *t->sec};
+  {
+    const ToNearest nearest;
+    for (double& q : v) {
+      q = fenced(std::rint(fenced(q)));
+      if (q == 0) q = 0;
+    }
+  }
+  const basekit::internal::errno_saver keep;  // a failed write to stdout leaves errno alone
   std::fputs("\n+----------------------+", stdout);
   std::fputs("\n|         TIME         |", stdout);
   std::fputs("\n+----------------------+", stdout);
-  std::printf("\n| %10.0f year(s)   |", *t->yea);
-  std::printf("\n| %10.0f month(s)  |", *t->mon);
-  std::printf("\n| %10.0f day(s)    |", *t->day);
-  std::printf("\n| %10.0f hour(s)   |", *t->hou);
-  std::printf("\n| %10.0f minute(s) |", *t->min);
-  std::printf("\n| %10.0f second(s) |", *t->sec);
+  std::printf("\n| %10.0f year(s)   |", v[0]);
+  std::printf("\n| %10.0f month(s)  |", v[1]);
+  std::printf("\n| %10.0f day(s)    |", v[2]);
+  std::printf("\n| %10.0f hour(s)   |", v[3]);
+  std::printf("\n| %10.0f minute(s) |", v[4]);
+  std::printf("\n| %10.0f second(s) |", v[5]);
   std::fputs("\n+----------------------+\n", stdout);
-  errno = saved;
 }
 
 // The split runs from the year down, each field the floor of what is left
@@ -102,7 +136,7 @@ void time_display(const t_time* t) {
 // integers while x fits them (the count then rounded to a double), and above
 // that with fmod (exact) and a quotient that far exceeds 2^53, stepped toward
 // zero until the years times the year stay within x: summing the fields back
-// never overflows.
+// never overflows. All of it runs to nearest, whatever the caller's mode.
 void time_format(double x, t_time* t) {
   if (is_time_null(t)) {
     basekit::internal::log_errno("tim::time_format -> %s\n");
@@ -114,7 +148,8 @@ void time_format(double x, t_time* t) {
     for (int i = 1; i < 6; ++i) *f[i] = std::isnan(x) ? x : 0.0;
     return;
   }
-  double r = std::floor(x);
+  const ToNearest nearest;
+  double r = std::floor(fenced(x));
   if (r == 0) r = 0;  // -0 splits as +0
   int i = 0;
   if (std::fabs(r) >= 0x1p53 && std::fabs(r) < 0x1p127) {
@@ -126,7 +161,7 @@ void time_format(double x, t_time* t) {
       rest += year;
       --q;
     }
-    *f[i++] = static_cast<double>(q);
+    *f[i++] = fenced(static_cast<double>(q));
     r = static_cast<double>(rest);
   } else if (std::fabs(r) >= 0x1p127) {
     double y = std::fmod(r, kYear);
@@ -134,11 +169,11 @@ void time_format(double x, t_time* t) {
     if (y == 0) y = 0;
     double n = r / kYear;
     while (!(std::fabs(kYear * n) <= std::fabs(r))) n = std::nextafter(n, 0.0);
-    *f[i++] = n;
+    *f[i++] = fenced(n);
     r = y;
   }
   for (; i < 6; ++i) {
-    *f[i] = std::floor(r / kUnit[i]);
+    *f[i] = fenced(std::floor(r / kUnit[i]));
     r -= kUnit[i] * *f[i];
   }
 }
@@ -148,8 +183,9 @@ double time_second(const t_time* t) {
     basekit::internal::log_errno("tim::time_second -> %s\n");
     return -1;
   }
-  return kYear * *t->yea + kMonth * *t->mon + kDay * *t->day + kHour * *t->hou + kMinute * *t->min +
-         *t->sec;
+  const ToNearest nearest;  // the sum to nearest in every mode
+  return fenced(kYear * *t->yea + kMonth * *t->mon + kDay * *t->day + kHour * *t->hou +
+                kMinute * *t->min + *t->sec);
 }
 
 t_time* time_add(const t_time* t1, const t_time* t2) { return combine(t1, t2, false); }

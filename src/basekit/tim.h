@@ -13,7 +13,10 @@
  *
  * Failures write one line to the log (basekit/logger.h):
  * "tim::<routine> -> <error text>\n"; a failed array allocation leaves the
- * "allocate::allocate_1D_d -> ..." line instead. */
+ * "allocate::allocate_1D_d -> ..." line instead.
+ *
+ * Every routine computes to nearest, whatever the caller's rounding mode
+ * (which it restores): the results are the same in every mode. */
 #ifndef BASEKIT_TIM_H_
 #define BASEKIT_TIM_H_
 
@@ -45,9 +48,10 @@ BASEKIT_API unsigned int is_time_null(const t_time* t);
 BASEKIT_API void time_destroy_structure(t_time* t);
 
 /* Prints the record as a 24-column box on standard output, each quantity
- * right-aligned in ten columns with no decimals (a wider one widens its own
- * line). The output starts and ends with a newline. An incomplete `t` writes
- * its line and prints nothing. */
+ * rounded to a whole number (halves to even), a zero of either sign as 0, and
+ * right-aligned in ten columns (a wider one widens its own line). The output
+ * starts and ends with a newline. An incomplete `t` writes its line and prints
+ * nothing. */
 BASEKIT_API void time_display(const t_time* t);
 
 /* Overwrites the six quantities of `t` with the split of `x` seconds, the

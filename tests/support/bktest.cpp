@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,17 +128,24 @@ std::size_t FaultWindow::live_bytes() const {
   return total;
 }
 
-bool FaultInjectionAvailable() {
-  // The tests link the library's objects statically in every build (a
-  // shared one too), so the hooks always see them.
-  return true;
+void FaultRun::arm() {
+  for (Capture* c : captures_) c->begin();
+  log_mark_ = bkscratch::LogMark();
+  window_.emplace(fail_at_, persistent_);
 }
 
-SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body) {
+void FaultRun::disarm() {
+  window_->stop();
+  bkscratch::LogSince(log_mark_, &log_);
+  for (Capture* c : captures_) c->end(*this);
+}
+
+SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body,
+                             const std::vector<FaultRun::Capture*>& captures) {
   SweepCounts c;
   for (const bool persistent : {false, true}) {
     for (long k = 1;; ++k) {
-      FaultRun r(k, persistent);
+      FaultRun r(k, persistent, captures);
       body(r);
       const char* mode = persistent ? " (persistent)" : " (transient)";
       if (r.live_blocks() != 0) {
@@ -145,6 +153,9 @@ SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body) {
         ADD_FAILURE() << r.live_blocks() << " block(s) leaked with allocation " << k << " failing"
                       << mode;
       }
+      if (!r.wrong().empty()) ++c.wrong_runs;
+      for (const std::string& what : r.wrong())
+        ADD_FAILURE() << "allocation " << k << " failing" << mode << ": " << what;
       if (!r.failed()) {
         if (!persistent) c.sites = r.allocations();
         break;
@@ -227,6 +238,21 @@ std::string LogTest::Log() {
 }
 
 void LogTest::ClearLog() { mark_ = bkscratch::LogMark(); }
+
+void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& fn) {
+  static const struct {
+    int mode;
+    const char* name;
+  } kModes[] = {{FE_TONEAREST, "to nearest"},
+                {FE_UPWARD, "upward"},
+                {FE_DOWNWARD, "downward"},
+                {FE_TOWARDZERO, "toward zero"}};
+  for (const auto& m : kModes) {
+    ASSERT_EQ(std::fesetround(m.mode), 0) << m.name;
+    fn(m.mode, m.name);
+    std::fesetround(FE_TONEAREST);
+  }
+}
 
 void RunOnSmallStack(const std::function<void()>& fn, std::size_t bytes) {
   pthread_attr_t attr;

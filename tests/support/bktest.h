@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scratch.h"
 
@@ -50,22 +51,35 @@ class FaultWindow {
   std::size_t live_bytes() const;
 };
 
-// True when the allocation hooks see the library's allocations (false, for
-// instance, in a shared-library build, where the wrap does not reach).
-bool FaultInjectionAvailable();
-
 // One run of an allocation sweep: allocation fail_at() fails, alone
 // (transient) or with every one after it (persistent). The faults are armed
 // for what call() runs alone, so that a scenario's setup before it and its
-// checks and releases after it are neither counted nor made to fail.
+// checks and releases after it are neither counted nor made to fail; what
+// call() logged is log(). check() collects the run's wrong results, which
+// the sweep reports with the failing allocation.
 class FaultRun {
  public:
-  FaultRun(long fail_at, bool persistent) : fail_at_(fail_at), persistent_(persistent) {}
+  // Something a run records around its call() besides the log: begin() just
+  // before the faults are armed, end() just after they are stopped and the
+  // log is read, where it may compare its record with r.log() and r.check().
+  class Capture {
+   public:
+    virtual ~Capture() = default;
+    virtual void begin() = 0;
+    virtual void end(FaultRun& r) = 0;
+  };
+
+  FaultRun(long fail_at, bool persistent, const std::vector<Capture*>& captures = {})
+      : fail_at_(fail_at), persistent_(persistent), captures_(captures) {}
+  FaultRun(const FaultRun&) = delete;
+  FaultRun& operator=(const FaultRun&) = delete;
+
+  // Runs f with the faults armed. A run calls this once.
   template <class F>
   void call(F&& f) {
-    window_.emplace(fail_at_, persistent_);
+    arm();
     f();
-    window_->stop();
+    disarm();
   }
   long fail_at() const { return fail_at_; }
   bool persistent() const { return persistent_; }
@@ -74,11 +88,26 @@ class FaultRun {
   long injected() const { return window_ ? window_->injected() : 0; }
   long allocations() const { return window_ ? window_->allocations() : 0; }
   std::size_t live_blocks() const { return window_ ? window_->live_blocks() : 0; }
+  // The lines call() logged.
+  const std::string& log() const { return log_; }
+
+  // Records a wrong result when ok is false.
+  void check(bool ok, const std::string& what) {
+    if (!ok) wrong_.push_back(what);
+  }
+  const std::vector<std::string>& wrong() const { return wrong_; }
 
  private:
+  void arm();
+  void disarm();
+
   long fail_at_;
   bool persistent_;
+  std::vector<Capture*> captures_;
   std::optional<FaultWindow> window_;
+  long log_mark_ = 0;
+  std::string log_;
+  std::vector<std::string> wrong_;
 };
 
 // What a sweep went through.
@@ -87,20 +116,23 @@ struct SweepCounts {
   long transient_runs = 0;  // runs in which an allocation failed, by mode
   long persistent_runs = 0;
   long leaky_runs = 0;  // runs that left blocks live
+  long wrong_runs = 0;  // runs with wrong results
 };
 
 // The allocation sweep. Runs body(r) with the 1st, 2nd, 3rd ... allocation
 // failing, transient, then persistent, each until a run in which nothing
 // failed. body makes the calls under test inside r.call(), checks the results
-// and the log against r, and releases what it got; a run that leaves a block
-// obtained in call() live fails the test.
-SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body);
+// and the log with r.check(), and releases what it got; a run that leaves a
+// block obtained in call() live, or that found a wrong result, fails the
+// test. Every run records the captures too.
+SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body,
+                             const std::vector<FaultRun::Capture*>& captures = {});
 
-#define BKTEST_REQUIRE_FAULT_INJECTION()                                         \
-  do {                                                                           \
-    if (!::bktest::FaultInjectionAvailable())                                    \
-      GTEST_SKIP() << "allocation hooks do not reach the library in this build"; \
-  } while (0)
+// ---- rounding modes ---------------------------------------------------------
+
+// Runs fn(mode, name) in each of the four rounding modes, to nearest first,
+// and sets to nearest again after each.
+void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& fn);
 
 // ---- standard output --------------------------------------------------------
 

@@ -25,9 +25,35 @@ ReadState& state() {
   return s;
 }
 
+struct EndState {
+  bool active = false;
+  pid_t thread = 0;
+  off_t end = 0;
+};
+
+EndState& end_state() {
+  static EndState s;
+  return s;
+}
+
+// n cut so that a read from where fd stands stops at the end of the
+// EndReadsAt in force; n itself when none is, or fd cannot seek.
+std::size_t CutAtEnd(int fd, std::size_t n) {
+  const EndState& e = end_state();
+  if (!e.active || gettid() != e.thread) return n;
+  const int saved = errno;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  errno = saved;
+  if (at < 0) return n;
+  if (at >= e.end) return 0;
+  const auto left = static_cast<std::size_t>(e.end - at);
+  return n < left ? n : left;
+}
+
 }  // namespace
 
 extern "C" ssize_t __wrap_read(int fd, void* buf, std::size_t n) {
+  n = CutAtEnd(fd, n);
   ReadState& s = state();
   if (!s.active || gettid() != s.thread) return __real_read(fd, buf, n);
   ++s.reads;
@@ -58,10 +84,10 @@ long FailRead::reads() const { return state().reads; }
 long FailRead::injected() const { return state().injected; }
 std::size_t FailRead::bytes() const { return state().bytes; }
 
-bool ReadFaultAvailable() {
-  // The tests link the library's objects statically in every build (a
-  // shared one too), so the hooks always see them.
-  return true;
+EndReadsAt::EndReadsAt(long long end) {
+  end_state() = EndState{true, gettid(), static_cast<off_t>(end)};
 }
+
+EndReadsAt::~EndReadsAt() { end_state().active = false; }
 
 }  // namespace bktest

@@ -26,8 +26,17 @@ class FailRead {
   std::size_t bytes() const;
 };
 
-// True when the hook sees the library's reads (not in a shared-library build).
-bool ReadFaultAvailable();
+// While alive, the reads of the thread that made it end at offset `end` of
+// any file they can seek in: a read there gives 0 (end of file) and one
+// before it stops there, as on a file that reports more than it holds (a
+// /proc or /sys file that gives an unprivileged reader less than its size).
+class EndReadsAt {
+ public:
+  explicit EndReadsAt(long long end);
+  ~EndReadsAt();
+  EndReadsAt(const EndReadsAt&) = delete;
+  EndReadsAt& operator=(const EndReadsAt&) = delete;
+};
 
 }  // namespace bktest
 

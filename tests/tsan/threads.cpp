@@ -1,13 +1,14 @@
 // Runs the routines that keep no state of their own from several threads at
 // once, each thread on its own data: texts and descriptor strings, the
 // dictionary, bit arithmetic and words, typed arrays, files read by path, and
-// durations. The log is closed (a line would go to the one shared stream) and
-// no listing is made (standard output is shared too). Every result is checked,
+// durations; and the failures each thread meets, whose lines all go to one
+// log file. No listing is made (standard output is shared). Every result is checked,
 // so the run also fails on a wrong answer; ThreadSanitizer fails it on a race.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -127,6 +128,21 @@ void files(int id, const std::string& dir) {
   file_destroy(rec);
 }
 
+// Each thread's failures are its own: the last failure a thread sees is the
+// one it met, about its own path, whatever the others meet meanwhile.
+void own_failures(int id, const std::string& dir) {
+  const std::string path = dir + "/missing" + std::to_string(id) + ".txt";
+  logger_clear_failure();
+  CHECK(logger_last_failure() == nullptr);
+  CHECK(file_count_line(path.c_str()) == 0);
+  const t_failure* f = logger_last_failure();
+  CHECK(f != nullptr && f->error == ENOENT && f->subject != nullptr && path == f->subject);
+  CHECK(f != nullptr &&
+        std::string(f->line) == "file::file_open -> " + std::string(std::strerror(ENOENT)));
+  CHECK(file_length((dir + "/file" + std::to_string(id) + ".txt").c_str()) > 0);
+  CHECK(logger_last_failure() == f);  // a success leaves it alone
+}
+
 void durations(int id) {
   t_time* a = time_create_structure();
   t_time* b = time_create_structure();
@@ -147,20 +163,35 @@ int main() {
   char tmpl[] = "/tmp/basekit-tsan-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 2;
   const std::string dir = tmpl;
-  logger_off();  // the log stays closed: no shared stream is written
-  constexpr int kThreads = 6;
+  const std::string log = dir + "/log.txt";
+  if (logger_to_path(log.c_str(), 0) != 0) return 2;
+  constexpr int kThreads = 6, kRounds = 10;
   std::vector<std::thread> pool;
   for (int id = 0; id < kThreads; ++id)
     pool.emplace_back([id, &dir] {
-      for (int round = 0; round < 10; ++round) {
+      for (int round = 0; round < kRounds; ++round) {
         texts(id);
         bits(id, round);
         arrays(id);
         files(id, dir);
+        own_failures(id, dir);
         durations(id);
       }
     });
   for (std::thread& t : pool) t.join();
+  logger_off();
+  // One whole line for every failure of every thread.
+  std::string lines;
+  if (FILE* f = std::fopen(log.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) lines.append(buf, n);
+    std::fclose(f);
+  }
+  std::string expected;
+  for (int i = 0; i < kThreads * kRounds; ++i)
+    expected += "file::file_open -> " + std::string(std::strerror(ENOENT)) + "\n";
+  CHECK(lines == expected);
+  unlink(log.c_str());
   for (int id = 0; id < kThreads; ++id)
     unlink((dir + "/file" + std::to_string(id) + ".txt").c_str());
   rmdir(tmpl);

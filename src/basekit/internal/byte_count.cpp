@@ -1,78 +1,58 @@
 #include "basekit/internal/byte_count.h"
 
-#include <atomic>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define BASEKIT_X86 1
 #endif
 
 namespace basekit::internal {
 namespace {
 
-uint64_t count_scalar(const char* p, std::size_t n, char c) {
-  uint64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) k += p[i] == c;
-  return k;
+using u8 = unsigned char;
+
+// Each kernel is written once for a class and instantiated with kOne for a
+// single value (fold 0, last 0), which needs one comparison per vector.
+template <bool kOne>
+inline bool in(u8 b, ByteClass k) {
+  if constexpr (kOne) return b == k.low;
+  return in_class(b, k);
 }
 
-uint64_t before_zero_scalar(const char* p, std::size_t n, char c, bool* zero) {
-  uint64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '\0') {
-      *zero = true;
-      return k;
-    }
-    k += p[i] == c;
+// Blocks of a fixed size let the compiler turn the inner loop into vector
+// code of the build's baseline without any guess about the trip count.
+template <bool kOne>
+uint64_t count_portable(const u8* p, std::size_t n, ByteClass k) {
+  constexpr std::size_t kBlock = 64;
+  uint64_t total = 0;
+  for (; n >= kBlock; p += kBlock, n -= kBlock) {
+    u8 lane = 0;  // at most kBlock, fits a byte
+    for (std::size_t i = 0; i < kBlock; ++i) lane += in<kOne>(p[i], k);
+    total += lane;
   }
-  *zero = false;
-  return k;
+  for (std::size_t i = 0; i < n; ++i) total += in<kOne>(p[i], k);
+  return total;
 }
 
-// The bits of m below its lowest set bit (all of them when m is 0).
-inline uint64_t below_lowest(uint64_t m) { return (m - 1) & ~m; }
+#if defined(__x86_64__)
 
-#if BASEKIT_X86
-
-[[gnu::target("avx2")]] inline uint32_t eq32(__m256i x, __m256i v) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, v)));
+// 0xff in each byte of x that is in the class, 0 elsewhere.
+template <bool kOne>
+inline __m128i hits_sse2(__m128i x, __m128i fold, __m128i low, __m128i last) {
+  if constexpr (kOne) return _mm_cmpeq_epi8(x, low);
+  const __m128i y = _mm_sub_epi8(_mm_or_si128(x, fold), low);
+  return _mm_cmpeq_epi8(_mm_min_epu8(y, last), y);
 }
 
-[[gnu::target("avx2")]] inline uint64_t eq64(const char* p, __m256i v) {
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  return eq32(a, v) | uint64_t{eq32(b, v)} << 32;
-}
-
-[[gnu::target("avx2,popcnt")]] uint64_t count_avx2(const char* p, std::size_t n, char c) {
-  const __m256i v = _mm256_set1_epi8(c);
-  uint64_t k = 0;
-  std::size_t i = 0;
-  for (; n - i >= 128; i += 128)
-    k += static_cast<uint64_t>(__builtin_popcountll(eq64(p + i, v))) +
-         static_cast<uint64_t>(__builtin_popcountll(eq64(p + i + 64, v)));
-  for (; n - i >= 32; i += 32)
-    k += static_cast<uint64_t>(
-        __builtin_popcount(eq32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), v)));
-  return k + count_scalar(p + i, n - i, c);
-}
-
-[[gnu::target("avx2,popcnt")]] uint64_t before_zero_avx2(const char* p, std::size_t n, char c,
-                                                         bool* zero) {
-  const __m256i v = _mm256_set1_epi8(c);
-  const __m256i z = _mm256_setzero_si256();
-  uint64_t k = 0;
-  std::size_t i = 0;
-  for (; n - i >= 64; i += 64) {
-    const uint64_t mc = eq64(p + i, v);
-    const uint64_t mz = eq64(p + i, z);
-    if (mz != 0) {
-      *zero = true;
-      return k + static_cast<uint64_t>(__builtin_popcountll(mc & below_lowest(mz)));
-    }
-    k += static_cast<uint64_t>(__builtin_popcountll(mc));
-  }
-  return k + before_zero_scalar(p + i, n - i, c, zero);
+// Bit i set if byte q[i] is in the class, for the 32 bytes from q.
+template <bool kOne>
+[[gnu::target("avx2")]] inline uint32_t mask_avx2(const u8* q, __m256i fold, __m256i low,
+                                                  __m256i last) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  if constexpr (kOne) return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, low)));
+  const __m256i y = _mm256_sub_epi8(_mm256_or_si256(x, fold), low);
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(y, last), y)));
 }
 
 // Sixteen byte-wise counts (each at most 255) summed into one.
@@ -82,10 +62,14 @@ inline uint64_t sum_bytes(__m128i acc) {
          static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
 }
 
-// Each equal byte subtracts -1 from its lane; a lane takes 255 steps at most.
-uint64_t count_sse2(const char* p, std::size_t n, char c) {
-  const __m128i v = _mm_set1_epi8(c);
-  uint64_t k = 0;
+// Each byte in the class subtracts -1 from its lane; a lane takes 255 steps
+// at most.
+template <bool kOne>
+uint64_t count_sse2(const u8* p, std::size_t n, ByteClass k) {
+  const __m128i fold = _mm_set1_epi8(static_cast<char>(k.fold));
+  const __m128i low = _mm_set1_epi8(static_cast<char>(k.low));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(k.last));
+  uint64_t total = 0;
   std::size_t i = 0;
   while (n - i >= 16) {
     std::size_t steps = (n - i) / 16;
@@ -93,101 +77,68 @@ uint64_t count_sse2(const char* p, std::size_t n, char c) {
     __m128i acc = _mm_setzero_si128();
     for (; steps > 0; --steps, i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(x, v));
+      acc = _mm_sub_epi8(acc, hits_sse2<kOne>(x, fold, low, last));
     }
-    k += sum_bytes(acc);
+    total += sum_bytes(acc);
   }
-  return k + count_scalar(p + i, n - i, c);
+  return total + count_portable<kOne>(p + i, n - i, k);
 }
 
-uint64_t before_zero_sse2(const char* p, std::size_t n, char c, bool* zero) {
-  const __m128i v = _mm_set1_epi8(c);
-  const __m128i z = _mm_setzero_si128();
-  uint64_t k = 0;
+// Compare, movemask and popcount, 128 bytes per step.
+template <bool kOne>
+[[gnu::target("avx2,popcnt")]] uint64_t count_avx2(const u8* p, std::size_t n, ByteClass k) {
+  const __m256i fold = _mm256_set1_epi8(static_cast<char>(k.fold));
+  const __m256i low = _mm256_set1_epi8(static_cast<char>(k.low));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(k.last));
+  uint64_t total = 0;
   std::size_t i = 0;
-  while (n - i >= 16) {
-    std::size_t steps = (n - i) / 16;
-    if (steps > 255) steps = 255;
-    __m128i acc = _mm_setzero_si128();
-    for (; steps > 0; --steps, i += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i eq = _mm_cmpeq_epi8(x, v);
-      const auto mz = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, z)));
-      if (mz != 0) {
-        const auto mc = static_cast<uint32_t>(_mm_movemask_epi8(eq));
-        *zero = true;
-        return k + sum_bytes(acc) +
-               static_cast<uint64_t>(
-                   __builtin_popcount(mc & static_cast<uint32_t>(below_lowest(mz))));
-      }
-      acc = _mm_sub_epi8(acc, eq);
-    }
-    k += sum_bytes(acc);
+  for (; n - i >= 128; i += 128) {
+    uint64_t m[2];
+    for (int h = 0; h < 2; ++h)
+      m[h] = mask_avx2<kOne>(p + i + 64 * h, fold, low, last) |
+             uint64_t{mask_avx2<kOne>(p + i + 64 * h + 32, fold, low, last)} << 32;
+    total += static_cast<uint64_t>(__builtin_popcountll(m[0]) + __builtin_popcountll(m[1]));
   }
-  return k + before_zero_scalar(p + i, n - i, c, zero);
+  for (; n - i >= 32; i += 32)
+    total += static_cast<uint64_t>(__builtin_popcount(mask_avx2<kOne>(p + i, fold, low, last)));
+  return total + count_portable<kOne>(p + i, n - i, k);
 }
 
-#endif  // BASEKIT_X86
+#endif  // __x86_64__
 
-ByteCountPath best_path() {
-#if BASEKIT_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
-    return ByteCountPath::kAvx2;
-  return ByteCountPath::kSse2;
-#else
-  return ByteCountPath::kScalar;
+template <bool kOne>
+uint64_t count(const char* s, std::size_t n, ByteClass k, Path path) {
+  const u8* p = reinterpret_cast<const u8*>(s);
+  switch (path) {
+#if defined(__x86_64__)
+    case Path::kAvx2:
+      return count_avx2<kOne>(p, n, k);
+    case Path::kSse2:
+      return count_sse2<kOne>(p, n, k);
 #endif
-}
-
-std::atomic<ByteCountPath> g_path{ByteCountPath::kAuto};
-
-ByteCountPath path() {
-  ByteCountPath p = g_path.load(std::memory_order_relaxed);
-  if (p == ByteCountPath::kAuto) {
-    p = best_path();
-    g_path.store(p, std::memory_order_relaxed);
+    default:
+      return count_portable<kOne>(p, n, k);
   }
-  return p;
 }
 
 }  // namespace
 
-uint64_t count_byte(const char* p, std::size_t n, char c) noexcept {
-  switch (path()) {
-#if BASEKIT_X86
-    case ByteCountPath::kAvx2:
-      return count_avx2(p, n, c);
-    case ByteCountPath::kSse2:
-      return count_sse2(p, n, c);
-#endif
-    default:
-      return count_scalar(p, n, c);
-  }
+uint64_t count_byte(const char* p, std::size_t n, char c, Path path) noexcept {
+  return count<true>(p, n, {0, static_cast<u8>(c), 0}, path);
 }
 
-uint64_t count_byte_before_zero(const char* p, std::size_t n, char c, bool* zero) noexcept {
-  switch (path()) {
-#if BASEKIT_X86
-    case ByteCountPath::kAvx2:
-      return before_zero_avx2(p, n, c, zero);
-    case ByteCountPath::kSse2:
-      return before_zero_sse2(p, n, c, zero);
-#endif
-    default:
-      return before_zero_scalar(p, n, c, zero);
-  }
+uint64_t count_class(const char* p, std::size_t n, ByteClass k, Path path) noexcept {
+  return count<false>(p, n, k, path);
 }
 
-bool use_byte_count_path(ByteCountPath p) noexcept {
-  const ByteCountPath best = best_path();
-  bool ok = p == ByteCountPath::kAuto || p == ByteCountPath::kScalar || p == best;
-#if BASEKIT_X86
-  ok = ok || p == ByteCountPath::kSse2;  // every x86-64 CPU has SSE2
-#endif
-  if (!ok) return false;
-  g_path.store(p == ByteCountPath::kAuto ? best : p, std::memory_order_relaxed);
-  return true;
+// memchr finds the zero, vectorised by the C library; the count then reads
+// the same bytes again from the cache.
+uint64_t count_byte_before_zero(const char* p, std::size_t n, char c, bool* zero,
+                                Path path) noexcept {
+  const void* z = std::memchr(p, 0, n);
+  *zero = z != nullptr;
+  if (z != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(z) - p);
+  return count_byte(p, n, c, path);
 }
 
 }  // namespace basekit::internal

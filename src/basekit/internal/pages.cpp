@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "basekit/internal/diag.h"
+
 namespace basekit::internal {
 
 void advise_huge_pages(void* p, std::size_t bytes) noexcept {
@@ -19,9 +21,8 @@ void advise_huge_pages(void* p, std::size_t bytes) noexcept {
   const auto at = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t first = at / page * page;
   const std::uintptr_t end = (at + bytes + page - 1) / page * page;
-  const int saved = errno;
+  const errno_saver keep;
   madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  errno = saved;
 #else
   (void)p;
   (void)bytes;

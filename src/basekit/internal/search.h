@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "basekit/internal/cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -105,11 +107,9 @@ inline bool two_way(const u8* t, std::size_t n, const u8* p, std::size_t m) {
 
 // ---- the filtered scan --------------------------------------------------------
 
-// How each block of positions is filtered. kPortable is plain C++ (the only
-// one off x86-64); kSse2 is x86-64's baseline; kAvx2 needs the CPU's support.
-// (An AVX-512 scan of 64 positions per step measured no faster than AVX2's
-// two blocks of 32.)
-enum class Path { kPortable, kSse2, kAvx2 };
+// Each block of positions is filtered on a Path (internal/cpu.h): plain C++,
+// SSE2 or AVX2. (An AVX-512 scan of 64 positions per step measured no faster
+// than AVX2's two blocks of 32.)
 
 // kAdaptive hands over to two_way once the verification passes its budget;
 // kFilterOnly never does (quadratic on hostile input: tests only); kTwoWay
@@ -337,23 +337,6 @@ inline Verdict scan_sse2(Scan& s) {
   return s.tail(i);
 }
 #endif
-
-// The paths this build and this CPU can run.
-inline bool available(Path path) {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (path == Path::kAvx2) return __builtin_cpu_supports("avx2");
-  return true;
-#else
-  return path == Path::kPortable;
-#endif
-}
-
-// The fastest path available.
-inline Path best_path() {
-  if (available(Path::kAvx2)) return Path::kAvx2;
-  return available(Path::kSse2) ? Path::kSse2 : Path::kPortable;
-}
 
 // 1 if `pattern` occurs in the terminated text `s`, else 0; an empty pattern
 // gives 0. `path` must be available.
