@@ -4,7 +4,7 @@ include(CMakePackageConfigHelpers)
 # basekit-runtime holds the shared library (with its SONAME link),
 # basekit-dev everything else. A plain cmake --install installs both.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME basekit-dev)
-install(TARGETS basekit EXPORT basekitTargets
+install(TARGETS basekit basekit_cxx EXPORT basekitTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT basekit-dev
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT basekit-runtime
     NAMELINK_COMPONENT basekit-dev
