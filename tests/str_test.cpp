@@ -242,6 +242,37 @@ void ExpectEveryPath(const char* s, const char* p) {
           << s << " / " << p << " path " << int(path) << " mode " << int(mode);
 }
 
+// Every path in every mode, measured and (without zeros) terminated, gives
+// the brute-force position and count of p in s.
+void ExpectFindAndCount(const std::string& s, const std::string& p) {
+  namespace search = basekit::internal::search;
+  const std::size_t at = bkref::Find(s, p);
+  const int64_t want = at == std::string::npos ? -1 : static_cast<int64_t>(at);
+  const uint64_t count = bkref::Count(s, p);
+  ASSERT_EQ(str_find_n(s.data(), s.size(), p.data(), p.size()), want) << s << " / " << p;
+  ASSERT_EQ(str_count_pattern_n(s.data(), s.size(), p.data(), p.size()), count) << s << " / " << p;
+  const bool terminated = s.find('\0') == std::string::npos && p.find('\0') == std::string::npos;
+  if (terminated) {
+    ASSERT_EQ(str_find(s.c_str(), p.c_str()), want) << s << " / " << p;
+    ASSERT_EQ(str_count_pattern(s.c_str(), p.c_str()), count) << s << " / " << p;
+  }
+  if (p.size() < 2) return;
+  for (const Path path : Paths()) {
+    for (const Mode mode : kModes) {
+      SCOPED_TRACE(std::string(basekit::internal::path_name(path)) + " mode " +
+                   std::to_string(int(mode)) + ": " + s + " / " + p);
+      const std::size_t n = s.size(), m = p.size();
+      ASSERT_EQ(search::locate(s.data(), n, p.data(), m, path, mode),
+                at == std::string::npos ? search::kNone : at);
+      ASSERT_EQ(search::count(s.data(), n, p.data(), m, path, mode), count);
+      if (!terminated) continue;
+      ASSERT_EQ(search::locate(s.c_str(), search::kTerminated, p.c_str(), m, path, mode),
+                at == std::string::npos ? search::kNone : at);
+      ASSERT_EQ(search::count(s.c_str(), search::kTerminated, p.c_str(), m, path, mode), count);
+    }
+  }
+}
+
 TEST(StrSearch, EveryPathAgreesOnTheEdgeCasesAndRandomTexts) {
   ASSERT_FALSE(Paths().empty());
   for (const char* p : {"", "a", "ab", "abac", "aab", "abd", "xab"})
@@ -264,7 +295,9 @@ TEST(StrSearch, EveryPathAgreesOnTheEdgeCasesAndRandomTexts) {
 
 // Texts and patterns cut from one periodic stream, often with one character
 // changed: near-misses at every position, the input on which a filter that
-// verifies each candidate does quadratic work and two-way must stay exact.
+// verifies each candidate does quadratic work and two-way must stay exact,
+// and many overlapping occurrences, which send the scan to two-way in the
+// middle of a count.
 TEST(StrSearch, EveryPathAgreesOnPeriodicTexts) {
   std::mt19937 rng(424242);
   for (int round = 0; round < 2000; ++round) {
@@ -282,6 +315,7 @@ TEST(StrSearch, EveryPathAgreesOnPeriodicTexts) {
     if (rng() % 3 == 0) s += p.substr(0, rng() % (p.size() + 1));
     if (rng() % 4 == 0 && !s.empty()) s[rng() % s.size()] = 'c';
     ExpectEveryPath(s.c_str(), p.c_str());
+    ExpectFindAndCount(s, p);
   }
 }
 
@@ -393,31 +427,41 @@ class PageEnd {
   char* base_ = nullptr;
 };
 
+// Text lengths around the vector widths, and a whole page.
+std::vector<std::size_t> PageLengths(std::size_t room) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 160; ++n) lengths.push_back(n);
+  for (const std::size_t n : {255u, 1000u, 2047u, 3000u}) lengths.push_back(n);
+  lengths.push_back(room);
+  return lengths;
+}
+
+// Absent and present patterns of several lengths that end where s ends, the
+// longest as long as s and one character longer, of at most room characters.
+std::vector<std::string> EndPatterns(const std::string& s, std::size_t room) {
+  const std::size_t n = s.size();
+  std::vector<std::string> patterns = {"c", "ac", std::string(70, 'a') + "c"};
+  for (const std::size_t m : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17},
+                              std::size_t{64}, n, n + 1}) {
+    if (m == 0 || m > room) continue;
+    std::string end = m <= n ? s.substr(n - m) : s + "a";
+    patterns.push_back(end);
+    end[0] = 'c';
+    patterns.push_back(end);
+  }
+  return patterns;
+}
+
 TEST(StrSearch, ReadsNothingPastEitherTerminator) {
   PageEnd text, pattern;
   ASSERT_TRUE(text.ok() && pattern.ok());
   std::mt19937 rng(5);
-  std::vector<std::size_t> lengths;
-  for (std::size_t n = 0; n <= 160; ++n) lengths.push_back(n);
-  for (const std::size_t n : {255u, 1000u, 2047u, 3000u}) lengths.push_back(n);
-  lengths.push_back(text.room());
-  for (const std::size_t n : lengths) {
+  for (const std::size_t n : PageLengths(text.room())) {
     SCOPED_TRACE(n);
     std::string s(n, 'a');
     for (char& c : s) c = static_cast<char>('a' + rng() % 2);
     const char* t = text.put(s);
-    // Absent and present patterns of several lengths, the longest as long as
-    // the text and one character longer.
-    std::vector<std::string> patterns = {"c", "ac", std::string(70, 'a') + "c"};
-    for (const std::size_t m : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17},
-                                std::size_t{64}, n, n + 1}) {
-      if (m == 0 || m > pattern.room()) continue;
-      std::string end = m <= n ? s.substr(n - m) : s + "a";
-      patterns.push_back(end);
-      end[0] = 'c';
-      patterns.push_back(end);
-    }
-    for (const std::string& p : patterns) {
+    for (const std::string& p : EndPatterns(s, pattern.room())) {
       const char* q = pattern.put(p);
       const bool want = bkref::Search(s, p);
       EXPECT_EQ(str_search(t, q), want ? 1u : 0u) << p;
@@ -472,37 +516,6 @@ TEST(StrFind, CasesWithTheirKnownAnswers) {
   }
 }
 
-// Every path in every mode, measured and (without zeros) terminated, gives
-// the brute-force position and count of p in s.
-void ExpectFindAndCount(const std::string& s, const std::string& p) {
-  namespace search = basekit::internal::search;
-  const std::size_t at = bkref::Find(s, p);
-  const int64_t want = at == std::string::npos ? -1 : static_cast<int64_t>(at);
-  const uint64_t count = bkref::Count(s, p);
-  ASSERT_EQ(str_find_n(s.data(), s.size(), p.data(), p.size()), want) << s << " / " << p;
-  ASSERT_EQ(str_count_pattern_n(s.data(), s.size(), p.data(), p.size()), count) << s << " / " << p;
-  const bool terminated = s.find('\0') == std::string::npos && p.find('\0') == std::string::npos;
-  if (terminated) {
-    ASSERT_EQ(str_find(s.c_str(), p.c_str()), want) << s << " / " << p;
-    ASSERT_EQ(str_count_pattern(s.c_str(), p.c_str()), count) << s << " / " << p;
-  }
-  if (p.size() < 2) return;
-  for (const Path path : Paths()) {
-    for (const Mode mode : kModes) {
-      SCOPED_TRACE(std::string(basekit::internal::path_name(path)) + " mode " +
-                   std::to_string(int(mode)) + ": " + s + " / " + p);
-      const std::size_t n = s.size(), m = p.size();
-      ASSERT_EQ(search::locate(s.data(), n, p.data(), m, path, mode),
-                at == std::string::npos ? search::kNone : at);
-      ASSERT_EQ(search::count(s.data(), n, p.data(), m, path, mode), count);
-      if (!terminated) continue;
-      ASSERT_EQ(search::locate(s.c_str(), search::kTerminated, p.c_str(), m, path, mode),
-                at == std::string::npos ? search::kNone : at);
-      ASSERT_EQ(search::count(s.c_str(), search::kTerminated, p.c_str(), m, path, mode), count);
-    }
-  }
-}
-
 TEST(StrFind, EveryPathAgreesWithBruteForceOnRandomTexts) {
   std::mt19937 rng(31337);
   for (int round = 0; round < 3000; ++round) {
@@ -516,29 +529,6 @@ TEST(StrFind, EveryPathAgreesWithBruteForceOnRandomTexts) {
     for (int i = 0; i < ls; ++i) s += static_cast<char>(first + letter(rng));
     for (int i = 0; i < lp; ++i) p += static_cast<char>(first + letter(rng));
     if (round % 5 == 0) s += p;  // at the very end
-    ExpectFindAndCount(s, p);
-  }
-}
-
-// Periodic texts with periodic patterns, often broken at one place: many
-// overlapping occurrences and near-misses, the input that sends the scan to
-// two-way in the middle of a count.
-TEST(StrFind, EveryPathAgreesWithBruteForceOnPeriodicTexts) {
-  std::mt19937 rng(2718);
-  for (int round = 0; round < 2000; ++round) {
-    std::string unit;
-    const int k = std::uniform_int_distribution<int>(1, 5)(rng);
-    for (int i = 0; i < k; ++i) unit += static_cast<char>('a' + rng() % 2);
-    auto stream = [&](std::size_t from, std::size_t n) {
-      std::string out;
-      for (std::size_t i = 0; i < n; ++i) out += unit[(from + i) % unit.size()];
-      return out;
-    };
-    std::string s = stream(0, std::uniform_int_distribution<int>(0, 600)(rng));
-    std::string p = stream(rng() % k, std::uniform_int_distribution<int>(1, 130)(rng));
-    if (rng() % 4 != 0) p[rng() % p.size()] = static_cast<char>('a' + rng() % 3);
-    if (rng() % 3 == 0) s += p.substr(0, rng() % (p.size() + 1));
-    if (rng() % 4 == 0 && !s.empty()) s[rng() % s.size()] = 'c';
     ExpectFindAndCount(s, p);
   }
 }
@@ -567,25 +557,12 @@ TEST(StrFind, MeasuredFormsReadNothingPastTheirEnd) {
   PageEnd text, pattern;
   ASSERT_TRUE(text.ok() && pattern.ok());
   std::mt19937 rng(11);
-  std::vector<std::size_t> lengths;
-  for (std::size_t n = 0; n <= 160; ++n) lengths.push_back(n);
-  for (const std::size_t n : {255u, 1000u, 2047u, 3000u}) lengths.push_back(n);
-  lengths.push_back(text.room());
-  for (const std::size_t n : lengths) {
+  for (const std::size_t n : PageLengths(text.room())) {
     SCOPED_TRACE(n);
     std::string s(n, 'a');
     for (char& c : s) c = "ab\0"[rng() % 3];
     const char* t = text.put_bytes(s);
-    std::vector<std::string> patterns = {"c", "ac", std::string(70, 'a') + "c"};
-    for (const std::size_t m : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17},
-                                std::size_t{64}, n, n + 1}) {
-      if (m == 0 || m > pattern.room()) continue;
-      std::string end = m <= n ? s.substr(n - m) : s + "a";
-      patterns.push_back(end);
-      end[0] = 'c';
-      patterns.push_back(end);
-    }
-    for (const std::string& p : patterns) {
+    for (const std::string& p : EndPatterns(s, pattern.room())) {
       const char* q = pattern.put_bytes(p);
       const std::size_t at = bkref::Find(s, p);
       EXPECT_EQ(str_find_n(t, n, q, p.size()), at == std::string::npos ? -1 : int64_t(at));
