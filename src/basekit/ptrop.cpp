@@ -83,10 +83,20 @@ void set_sizes(D* s, const uint64_t* n) {
 // those of the comparisons: kRefused when !(n >= 0) (below zero, NaN, an
 // encoding that the x87 rejects) or when n <= max is not whole; kTooLarge
 // when n > max (+infinity too); otherwise kWhole with the count (0 for zero
-// of either sign).
+// of either sign). Where long double has another format the comparisons
+// themselves give the answers.
 enum class Count { kWhole, kRefused, kTooLarge };
 
 [[gnu::always_inline]] inline Count read_count(long double n, uint64_t max, uint64_t* count) {
+  if constexpr (!basekit::internal::kX87LongDouble) {
+    if (!(n >= 0)) return Count::kRefused;
+    if (n > static_cast<long double>(max)) return Count::kTooLarge;
+    const auto whole = static_cast<uint64_t>(n);
+    if (static_cast<long double>(whole) != n) return Count::kRefused;
+    if (whole > max) return Count::kTooLarge;  // max rounded up in a narrow format
+    *count = whole;
+    return Count::kWhole;
+  }
   const auto [m, se] = x87_bits(n);
   if ((se & 0x7fff) == 0 && m == 0) {
     *count = 0;

@@ -42,7 +42,8 @@
  * std::to_chars of the longest doubles, or 2.2 KiB of digits for a long
  * double past 2^128; plus what snprintf or printf need for the elements left
  * to them, floating elements in another rounding mode and long double
- * encodings that the x87 rejects.
+ * encodings that the x87 rejects (where long double is not the x87 format,
+ * every long double that a double does not hold).
  *
  * Log lines (basekit/logger.h), "<group>::<routine> -> <strerror(errno)>\n",
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups

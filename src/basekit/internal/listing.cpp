@@ -123,6 +123,7 @@ char* put_fixed(char* o, double v) {
 // decimals in 128-bit arithmetic, the seventh decimal on rounded half to
 // even, as printf does. Null for a value outside that range.
 char* put_wide(char* o, long double v) {
+  if constexpr (!kX87LongDouble) return nullptr;
   const auto [m, se] = x87_bits(v);
   const int e = (se & 0x7fff) - 16383 - 63;  // v = +-m * 2^e
   if (e >= 64 || (se & 0x7fff) == 0x7fff || ((m >> 63) == 0 && (se & 0x7fff) != 0)) return nullptr;
@@ -172,6 +173,7 @@ char* put_wide(char* o, long double v) {
 // limbs (2.2 KiB here) multiplied by 2^29 at a time. False, having written
 // nothing, for any other value.
 [[gnu::noinline]] bool put_huge(Out& out, long double v) {
+  if constexpr (!kX87LongDouble) return false;
   auto [m, se] = x87_bits(v);
   int e = (se & 0x7fff) - 16383 - 63;
   if (e < 64 || (se & 0x7fff) == 0x7fff || (m >> 63) == 0) return false;
@@ -231,7 +233,8 @@ char* put(char* o, double v) { return put_fixed(o, v); }
 // %Lf. A value that a double holds exactly has the same decimal expansion, so
 // it takes the double path; the rest below 2^128 the wide one. Null for what
 // is left: put_huge takes the finite values beyond 2^128, and snprintf NaNs,
-// infinities and the encodings that the x87 rejects.
+// infinities and the encodings that the x87 rejects (and, where long double
+// is not the x87 format, every value that a double does not hold).
 char* put(char* o, long double v) {
   if (std::fabs(v) <= DBL_MAX) {
     const double d = static_cast<double>(v);

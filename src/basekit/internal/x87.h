@@ -15,14 +15,23 @@ struct X87Bits {
   uint16_t se;
 };
 
-// The fields of v, read from its bytes (the padding past them is ignored).
+// True where long double is the x87 80-bit format (x86-64). Elsewhere (IEEE
+// binary128 on aarch64, ...) its fields are not read: the callers take their
+// portable paths.
+inline constexpr bool kX87LongDouble = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
+
+// The fields of v, read from its bytes (the padding past them is ignored);
+// zero where long double is not the x87 format.
 [[gnu::always_inline]] inline X87Bits x87_bits(long double v) {
-  static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384, "x87 extended format");
+  X87Bits b{};
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
   unsigned char raw[sizeof v];
   std::memcpy(raw, &v, sizeof v);
-  X87Bits b;
   std::memcpy(&b.m, raw, sizeof b.m);
   std::memcpy(&b.se, raw + sizeof b.m, sizeof b.se);
+#else
+  (void)v;
+#endif
   return b;
 }
 
