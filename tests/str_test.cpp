@@ -372,12 +372,15 @@ TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
       const auto* t = reinterpret_cast<const unsigned char*>(c.s.c_str());
       const auto* p = reinterpret_cast<const unsigned char*>(c.p.c_str());
       Scan scan(t, basekit::internal::search::kTerminated, p, c.p.size(), Mode::kAdaptive);
-      Verdict v = basekit::internal::search::kGoOn;
-      if (path == Path::kPortable) v = basekit::internal::search::scan_portable(scan);
+      // A path without a scan of its own runs the portable one.
+      const auto run = [&] {
 #if defined(__x86_64__)
-      if (path == Path::kSse2) v = basekit::internal::search::scan_sse2(scan);
-      if (path == Path::kAvx2) v = basekit::internal::search::scan_avx2(scan);
+        if (path == Path::kSse2) return basekit::internal::search::scan_sse2(scan);
+        if (path == Path::kAvx2) return basekit::internal::search::scan_avx2(scan);
 #endif
+        return basekit::internal::search::scan_portable(scan);
+      };
+      const Verdict v = run();
       EXPECT_EQ(v, c.want);
       if (v == basekit::internal::search::kHandOver) {
         EXPECT_LT(scan.at, c.s.size() / 4);
