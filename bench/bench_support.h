@@ -25,6 +25,10 @@ uint64_t Scaled(uint64_t full, uint64_t floor = 1);
 const std::string& ScratchDir();
 std::string ScratchPath(const char* name);
 
+// BENCHMARK_CAPTURE(fn, name, args...) named BM_<name>, as the report knows
+// its routines and anchors (BM_<routine>, BM_anchor_<what>).
+#define BKBENCH_CAPTURE(fn, name, ...) BENCHMARK_CAPTURE(fn, name, __VA_ARGS__)->Name("BM_" #name)
+
 // Scaling families: BKBENCH_SCALE(BM_x) registers BM_x/scale/<bytes> for 1 KiB
 // to 1 GiB in x8 steps (1 GiB last), and report.py prints the time per byte
 // of each size. BM_x takes its operand size from ScaleBytes(state) and calls

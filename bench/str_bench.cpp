@@ -53,115 +53,64 @@ void SetBytes(benchmark::State& state, uint64_t n) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
-// ---- measuring ----------------------------------------------------------------
+// ---- measuring, counting and classifying ---------------------------------------
+//
+// Each scan reads a whole text once: the routine on its terminated text, the
+// anchors loops over the known length or the libc primitive.
 
-void BM_str_length(benchmark::State& state) {
-  const std::string& s = Letters();
+template <class Scan>
+void BM_scan(benchmark::State& state, const std::string& (*text)(), Scan scan) {
+  const std::string& s = text();
   for (auto _ : state) {
-    uint64_t n = str_length(s.c_str());
-    benchmark::DoNotOptimize(n);
+    auto r = scan(s);
+    benchmark::DoNotOptimize(r);
   }
   SetBytes(state, s.size());
 }
-BENCHMARK(BM_str_length);
 
-void BM_anchor_strlen(benchmark::State& state) {
-  const std::string& s = Letters();
-  for (auto _ : state) {
-    size_t n = std::strlen(s.c_str());
-    benchmark::DoNotOptimize(n);
-  }
-  SetBytes(state, s.size());
+// The anchors' byte loop over the known length: acc = step(acc, byte).
+template <class Acc, class Step>
+Acc Loop(const std::string& s, Acc acc, Step step) {
+  const char* p = s.data();
+  const size_t len = s.size();
+  for (size_t i = 0; i < len; ++i) acc = step(acc, p[i]);
+  return acc;
 }
-BENCHMARK(BM_anchor_strlen);
 
-// ---- counting and classifying, against loops over a known length --------------
+BKBENCH_CAPTURE(BM_scan, str_length, Letters,
+                [](const std::string& s) { return str_length(s.c_str()); });
+BKBENCH_CAPTURE(BM_scan, anchor_strlen, Letters,
+                [](const std::string& s) { return std::strlen(s.c_str()); });
 
-void BM_str_count_occurrence(benchmark::State& state) {
-  const std::string& s = Letters();
-  for (auto _ : state) {
-    uint64_t n = str_count_occurrence(s.c_str(), 'e');
-    benchmark::DoNotOptimize(n);
+BKBENCH_CAPTURE(BM_scan, str_count_occurrence, Letters,
+                [](const std::string& s) { return str_count_occurrence(s.c_str(), 'e'); });
+BKBENCH_CAPTURE(BM_scan, anchor_count_loop, Letters, [](const std::string& s) {
+  return Loop(s, uint64_t{0}, [](uint64_t n, char c) { return n + (c == 'e'); });
+});
+BKBENCH_CAPTURE(BM_scan, anchor_count_memchr, Letters, [](const std::string& s) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  uint64_t n = 0;
+  while ((p = static_cast<const char*>(std::memchr(p, 'e', end - p))) != nullptr) {
+    ++n;
+    ++p;
   }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_str_count_occurrence);
+  return n;
+});
 
-void BM_anchor_count_loop(benchmark::State& state) {
-  const std::string& s = Letters();
-  for (auto _ : state) {
-    const char* p = s.data();
-    const size_t len = s.size();
-    uint64_t n = 0;
-    for (size_t i = 0; i < len; ++i) n += p[i] == 'e';
-    benchmark::DoNotOptimize(n);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_anchor_count_loop);
+BKBENCH_CAPTURE(BM_scan, str_count_alpha, Printable,
+                [](const std::string& s) { return str_count_alpha(s.c_str()); });
+BKBENCH_CAPTURE(BM_scan, anchor_count_alpha_loop, Printable, [](const std::string& s) {
+  return Loop(s, uint64_t{0}, [](uint64_t n, char c) {
+    return n + ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+  });
+});
 
-void BM_anchor_count_memchr(benchmark::State& state) {
-  const std::string& s = Letters();
-  for (auto _ : state) {
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    uint64_t n = 0;
-    while ((p = static_cast<const char*>(std::memchr(p, 'e', end - p))) != nullptr) {
-      ++n;
-      ++p;
-    }
-    benchmark::DoNotOptimize(n);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_anchor_count_memchr);
-
-void BM_str_count_alpha(benchmark::State& state) {
-  const std::string& s = Printable();
-  for (auto _ : state) {
-    uint64_t n = str_count_alpha(s.c_str());
-    benchmark::DoNotOptimize(n);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_str_count_alpha);
-
-void BM_anchor_count_alpha_loop(benchmark::State& state) {
-  const std::string& s = Printable();
-  for (auto _ : state) {
-    const char* p = s.data();
-    const size_t len = s.size();
-    uint64_t n = 0;
-    for (size_t i = 0; i < len; ++i)
-      n += (p[i] >= 'a' && p[i] <= 'z') || (p[i] >= 'A' && p[i] <= 'Z');
-    benchmark::DoNotOptimize(n);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_anchor_count_alpha_loop);
-
-void BM_str_is_numeric(benchmark::State& state) {
-  const std::string& s = Digits();
-  for (auto _ : state) {
-    uint64_t n = str_is_numeric(s.c_str());
-    benchmark::DoNotOptimize(n);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_str_is_numeric);
-
-void BM_anchor_is_numeric_loop(benchmark::State& state) {
-  const std::string& s = Digits();
-  for (auto _ : state) {
-    const char* p = s.data();
-    const size_t len = s.size();
-    bool all = true;
-    for (size_t i = 0; i < len; ++i) all &= p[i] >= '0' && p[i] <= '9';
-    benchmark::DoNotOptimize(all);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_anchor_is_numeric_loop);
+BKBENCH_CAPTURE(BM_scan, str_is_numeric, Digits,
+                [](const std::string& s) { return str_is_numeric(s.c_str()); });
+BKBENCH_CAPTURE(BM_scan, anchor_is_numeric_loop, Digits, [](const std::string& s) {
+  return Loop(s, true, [](bool all, char c) { return all & (c >= '0' && c <= '9'); });
+});
 
 // ---- copying ------------------------------------------------------------------
 
@@ -184,6 +133,54 @@ const std::string& Prefix(int64_t full) {
   std::abort();
 }
 
+// Two halves of a prefix, each terminated; writable, as str_concat takes them.
+struct Halves {
+  std::string a, b;
+};
+
+// A run of letters between '[' and ']', after a short lead-in.
+const std::string& Bracketed() {
+  static const std::string s = "lead-in text [" + Letters() + "] and a tail";
+  return s;
+}
+
+// The operands of a copy of the range's size, a concatenation of its two
+// halves, and an extraction of the bracketed run, and the bytes each moves.
+struct CopyOf {
+  using Operand = const char*;
+  static Operand Make(const benchmark::State& state) { return Prefix(state.range(0)).c_str(); }
+  static uint64_t Bytes(Operand s) { return std::strlen(s); }
+};
+struct ConcatOf {
+  using Operand = Halves;
+  static Operand Make(const benchmark::State& state) {
+    const std::string& s = Prefix(state.range(0));
+    return Halves{s.substr(0, s.size() / 2), s.substr(s.size() / 2)};
+  }
+  static uint64_t Bytes(const Operand& h) { return h.a.size() + h.b.size(); }
+};
+struct ExtractOf {
+  using Operand = const std::string*;
+  static Operand Make(const benchmark::State&) { return &Bracketed(); }
+  static uint64_t Bytes(Operand) { return Letters().size(); }
+};
+
+// Each iteration makes a new text from the operand of Of and releases it.
+template <class Of, class Make, class Release>
+void BM_new_text(benchmark::State& state, Of, Make make, Release release) {
+  typename Of::Operand operand = Of::Make(state);
+  for (auto _ : state) {
+    char* r = make(operand);
+    benchmark::DoNotOptimize(r);
+    if (r == nullptr) return state.SkipWithError("no text");
+    release(r);
+  }
+  SetBytes(state, Of::Bytes(operand));
+}
+
+constexpr auto kRelease = [](char* r) { deallocate_1D_c(r); };
+constexpr auto kFree = [](char* r) { std::free(r); };
+
 // What a copy must do at least: measure, obtain the block, copy.
 char* CopyAnchor(const char* s) {
   const size_t n = std::strlen(s);
@@ -192,108 +189,44 @@ char* CopyAnchor(const char* s) {
   return r;
 }
 
-void BM_str_copy(benchmark::State& state) {
-  const std::string& s = Prefix(state.range(0));
-  for (auto _ : state) {
-    char* r = str_copy(s.c_str());
-    benchmark::DoNotOptimize(r);
-    if (r == nullptr) return state.SkipWithError("str_copy failed");
-    deallocate_1D_c(r);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_str_copy)->Apply(CopyArgs);
+BKBENCH_CAPTURE(BM_new_text, str_copy, CopyOf{}, str_copy, kRelease)->Apply(CopyArgs);
+BKBENCH_CAPTURE(BM_new_text, anchor_copy, CopyOf{}, CopyAnchor, kFree)->Apply(CopyArgs);
+BKBENCH_CAPTURE(BM_new_text, anchor_strdup, CopyOf{}, strdup, kFree)->Apply(CopyArgs);
 
-void BM_anchor_copy(benchmark::State& state) {
-  const std::string& s = Prefix(state.range(0));
-  for (auto _ : state) {
-    char* r = CopyAnchor(s.c_str());
-    benchmark::DoNotOptimize(r);
-    std::free(r);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_anchor_copy)->Apply(CopyArgs);
+BKBENCH_CAPTURE(
+    BM_new_text, str_concat, ConcatOf{},
+    [](Halves& h) { return str_concat(h.a.data(), h.b.data()); }, kRelease)
+    ->Apply(CopyArgs);
+BKBENCH_CAPTURE(
+    BM_new_text, anchor_concat, ConcatOf{},
+    [](const Halves& h) {
+      const size_t n1 = std::strlen(h.a.c_str()), n2 = std::strlen(h.b.c_str());
+      auto* r = static_cast<char*>(std::malloc(n1 + n2 + 1));
+      benchmark::DoNotOptimize(r);
+      std::memcpy(r, h.a.c_str(), n1);
+      std::memcpy(r + n1, h.b.c_str(), n2 + 1);
+      benchmark::ClobberMemory();
+      return r;
+    },
+    kFree)
+    ->Apply(CopyArgs);
 
-void BM_anchor_strdup(benchmark::State& state) {
-  const std::string& s = Prefix(state.range(0));
-  for (auto _ : state) {
-    char* r = strdup(s.c_str());
-    benchmark::DoNotOptimize(r);
-    std::free(r);
-  }
-  SetBytes(state, s.size());
-}
-BENCHMARK(BM_anchor_strdup)->Apply(CopyArgs);
-
-// Two halves of a prefix, each terminated.
-struct Halves {
-  std::string a, b;
-};
-Halves Split(const std::string& s) {
-  return Halves{s.substr(0, s.size() / 2), s.substr(s.size() / 2)};
-}
-
-void BM_str_concat(benchmark::State& state) {
-  Halves h = Split(Prefix(state.range(0)));  // str_concat takes writable texts
-  for (auto _ : state) {
-    char* r = str_concat(h.a.data(), h.b.data());
-    benchmark::DoNotOptimize(r);
-    if (r == nullptr) return state.SkipWithError("str_concat failed");
-    deallocate_1D_c(r);
-  }
-  SetBytes(state, h.a.size() + h.b.size());
-}
-BENCHMARK(BM_str_concat)->Apply(CopyArgs);
-
-void BM_anchor_concat(benchmark::State& state) {
-  const Halves h = Split(Prefix(state.range(0)));
-  for (auto _ : state) {
-    const size_t n1 = std::strlen(h.a.c_str()), n2 = std::strlen(h.b.c_str());
-    auto* r = static_cast<char*>(std::malloc(n1 + n2 + 1));
-    benchmark::DoNotOptimize(r);
-    std::memcpy(r, h.a.c_str(), n1);
-    std::memcpy(r + n1, h.b.c_str(), n2 + 1);
-    benchmark::ClobberMemory();
-    std::free(r);
-  }
-  SetBytes(state, h.a.size() + h.b.size());
-}
-BENCHMARK(BM_anchor_concat)->Apply(CopyArgs);
-
-// A run of letters between '[' and ']', after a short lead-in.
-const std::string& Bracketed() {
-  static const std::string s = "lead-in text [" + Letters() + "] and a tail";
-  return s;
-}
-
-void BM_str_extract(benchmark::State& state) {
-  const std::string& s = Bracketed();
-  for (auto _ : state) {
-    char* r = str_extract(s.c_str(), '[', ']');
-    benchmark::DoNotOptimize(r);
-    if (r == nullptr) return state.SkipWithError("str_extract failed");
-    deallocate_1D_c(r);
-  }
-  SetBytes(state, Letters().size());
-}
-BENCHMARK(BM_str_extract);
-
-void BM_anchor_extract(benchmark::State& state) {
-  const std::string& s = Bracketed();
-  for (auto _ : state) {
-    const char* b = static_cast<const char*>(std::memchr(s.data(), '[', s.size())) + 1;
-    const char* e = static_cast<const char*>(std::memchr(b, ']', s.data() + s.size() - b));
-    auto* r = static_cast<char*>(std::malloc(e - b + 1));
-    benchmark::DoNotOptimize(r);
-    std::memcpy(r, b, e - b);
-    r[e - b] = '\0';
-    benchmark::ClobberMemory();
-    std::free(r);
-  }
-  SetBytes(state, Letters().size());
-}
-BENCHMARK(BM_anchor_extract);
+BKBENCH_CAPTURE(
+    BM_new_text, str_extract, ExtractOf{},
+    [](const std::string* s) { return str_extract(s->c_str(), '[', ']'); }, kRelease);
+BKBENCH_CAPTURE(
+    BM_new_text, anchor_extract, ExtractOf{},
+    [](const std::string* s) {
+      const char* b = static_cast<const char*>(std::memchr(s->data(), '[', s->size())) + 1;
+      const char* e = static_cast<const char*>(std::memchr(b, ']', s->data() + s->size() - b));
+      auto* r = static_cast<char*>(std::malloc(e - b + 1));
+      benchmark::DoNotOptimize(r);
+      std::memcpy(r, b, e - b);
+      r[e - b] = '\0';
+      benchmark::ClobberMemory();
+      return r;
+    },
+    kFree);
 
 // ---- searching ------------------------------------------------------------------
 //

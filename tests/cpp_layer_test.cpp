@@ -3,18 +3,23 @@
 // faults, the same allocations, the same log and no leak as the C calls.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "basekit/basekit.hpp"
 #include "bktest.h"
@@ -91,14 +96,52 @@ static_assert(kMoveOnlyHandle<basekit::held_text>);
 static_assert(kMoveOnlyHandle<basekit::dictionary>);
 static_assert(kMoveOnlyHandle<basekit::file_record>);
 static_assert(kMoveOnlyHandle<basekit::duration>);
-#define ASSERT_ARRAY_HANDLES_(t, T)                          \
-  static_assert(kMoveOnlyHandle<basekit::array<T, 1>>);      \
-  static_assert(kMoveOnlyHandle<basekit::array<T, 2>>);      \
-  static_assert(kMoveOnlyHandle<basekit::array<T, 3>>);      \
-  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 1>>); \
-  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 2>>); \
-  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 3>>); \
-  static_assert(sizeof(basekit::array<T, 3>) == 4 * sizeof(void*));
+// Through a const array or descriptor the elements are const: element access,
+// views and rows, and the array that -> shows of a descriptor.
+template <class H, class T, int N>
+constexpr bool kConstAccess = [] {
+  using C = const H&;
+  if constexpr (N == 1) {
+    return std::is_same_v<decltype(std::declval<C>()(0)), const T&> &&
+           std::is_same_v<decltype(std::declval<H&>()(0)), T&> &&
+           std::is_same_v<decltype(std::declval<C>().view()), std::span<const T>>;
+  } else {
+    using Rows = decltype(std::declval<C>().rows());
+    bool ok = std::ranges::forward_range<Rows> && std::ranges::sized_range<Rows> &&
+              std::is_same_v<std::ranges::range_value_t<Rows>, std::span<const T>> &&
+              std::is_same_v<std::ranges::range_value_t<decltype(std::declval<H&>().rows())>,
+                             std::span<T>>;
+    if constexpr (N == 2)
+      return ok && std::is_same_v<decltype(std::declval<C>()(0, 0)), const T&> &&
+             std::is_same_v<decltype(std::declval<H&>()(0, 0)), T&>;
+    else
+      return ok && std::is_same_v<decltype(std::declval<C>()(0, 0, 0)), const T&> &&
+             std::is_same_v<decltype(std::declval<H&>()(0, 0, 0)), T&>;
+  }
+}() && [] {
+  if constexpr (requires { std::declval<const H&>()->da; }) {
+    using P =
+        std::conditional_t<N == 1, const T*,
+                           std::conditional_t<N == 2, const T* const*, const T* const* const*>>;
+    return std::is_same_v<decltype(std::declval<const H&>()->da), P>;
+  } else {
+    return true;
+  }
+}();
+#define ASSERT_ARRAY_HANDLES_(t, T)                                 \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 1>>);             \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 2>>);             \
+  static_assert(kMoveOnlyHandle<basekit::array<T, 3>>);             \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 1>>);        \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 2>>);        \
+  static_assert(kMoveOnlyHandle<basekit::descriptor<T, 3>>);        \
+  static_assert(sizeof(basekit::array<T, 3>) == 4 * sizeof(void*)); \
+  static_assert(kConstAccess<basekit::array<T, 1>, T, 1>);          \
+  static_assert(kConstAccess<basekit::array<T, 2>, T, 2>);          \
+  static_assert(kConstAccess<basekit::array<T, 3>, T, 3>);          \
+  static_assert(kConstAccess<basekit::descriptor<T, 1>, T, 1>);     \
+  static_assert(kConstAccess<basekit::descriptor<T, 2>, T, 2>);     \
+  static_assert(kConstAccess<basekit::descriptor<T, 3>, T, 3>);
 BASEKIT_PTROP_TYPES(ASSERT_ARRAY_HANDLES_)
 #undef ASSERT_ARRAY_HANDLES_
 
@@ -107,6 +150,23 @@ static_assert(sizeof(basekit::text) == sizeof(char*));
 static_assert(sizeof(basekit::word) == sizeof(t_binw*));
 static_assert(sizeof(basekit::descriptor<double, 2>) == sizeof(void*));
 static_assert(sizeof(basekit::bits) == sizeof(t_bit*) + sizeof(uint64_t));
+
+// Texts, buffers and held texts are contiguous ranges of their characters, of
+// const ones through a const handle, and views of them.
+template <class H>
+constexpr bool kCharacterRange = std::ranges::contiguous_range<H>&& std::ranges::sized_range<H>&&
+    std::is_same_v<std::ranges::range_reference_t<H>, char&>&&
+        std::is_same_v<std::ranges::range_reference_t<const H>, const char&>&&
+            std::is_nothrow_convertible_v<const H&, std::string_view>;
+static_assert(kCharacterRange<basekit::text> && kCharacterRange<basekit::bytes> &&
+              kCharacterRange<basekit::held_text>);
+// Through a const word, held text or duration, -> shows the pointers as ones
+// to const.
+static_assert(std::is_same_v<decltype(std::declval<const basekit::word&>()->v), const t_bit*>);
+static_assert(std::is_same_v<decltype(std::declval<basekit::word&>()->v), t_bit*>);
+static_assert(std::is_same_v<decltype(std::declval<const basekit::held_text&>()->da), const char*>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const basekit::duration&>()->sec), const double*>);
 
 static_assert(!std::is_copy_constructible_v<basekit::log_scope>);
 static_assert(!std::is_move_constructible_v<basekit::log_scope>);
@@ -312,15 +372,18 @@ class ArrayTest : public LayerTest {
 
   // Every element of h in index order, through the layer's views and through
   // the raw array, as pairs of references.
+  // The raw array of an array or of a descriptor.
+  template <class H>
+  static auto Raw(H& h) {
+    if constexpr (requires { h->da; })
+      return h->da;
+    else
+      return h.get();
+  }
+
   template <class H, class F>
   static void ForEach(H& h, F f) {
-    auto raw = [&]() -> auto{
-      if constexpr (requires { h->da; })
-        return h->da;
-      else
-        return h.get();
-    }
-    ();
+    auto raw = Raw(h);
     uint64_t k = 0;
     if constexpr (N == 1) {
       for (uint64_t i = 0; i < kSizes[0]; ++i) f(h.view()[i], raw[i], k++);
@@ -371,6 +434,47 @@ class ArrayTest : public LayerTest {
     ASSERT_FALSE(row.empty());
     for (uint64_t k = 0; k < row.size(); ++k)
       EXPECT_TRUE(row[k] == static_cast<T>((first + k) % 9 + 1));
+  }
+
+  // Element access reaches the raw elements, through a const handle too; the
+  // rows are those of the raw array, in order.
+  template <class H>
+  static void ExpectElementsAndRows(H& h) {
+    const H& c = h;
+    auto raw = Raw(h);
+    std::vector<const T*> starts;
+    for (uint64_t i = 0; i < kSizes[0]; ++i) {
+      if constexpr (N == 1) {
+        EXPECT_TRUE(&h(i) == &raw[i] && &c(i) == &raw[i]);
+        continue;
+      } else {
+        for (uint64_t j = 0; j < kSizes[1]; ++j) {
+          if constexpr (N == 2) {
+            EXPECT_TRUE(&h(i, j) == &raw[i][j] && &c(i, j) == &raw[i][j]);
+          } else {
+            for (uint64_t l = 0; l < kSizes[2]; ++l)
+              EXPECT_TRUE(&h(i, j, l) == &raw[i][j][l] && &c(i, j, l) == &raw[i][j][l]);
+          }
+        }
+        if constexpr (N == 2) {
+          starts.push_back(raw[i]);
+        } else {
+          for (uint64_t j = 0; j < kSizes[1]; ++j) starts.push_back(raw[i][j]);
+        }
+      }
+    }
+    if constexpr (N >= 2) {
+      std::vector<const T*> got, got_const;
+      for (const std::span<T> r : h.rows()) {
+        EXPECT_EQ(r.size(), kSizes[N - 1]);
+        got.push_back(r.data());
+      }
+      std::ranges::transform(c.rows(), std::back_inserter(got_const),
+                             [](std::span<const T> r) { return r.data(); });
+      EXPECT_EQ(got, starts);
+      EXPECT_EQ(got_const, starts);
+      EXPECT_EQ(c.rows().size(), starts.size());
+    }
   }
 
   static basekit::array<T, N> Zeros() {
@@ -429,6 +533,7 @@ TYPED_TEST(ArrayTest, ZerosGivesTheSizesAndViewsOfTheArray) {
   ASSERT_TRUE(a);
   TestFixture::ExpectSizes(a);
   TestFixture::ExpectViews(a);
+  TestFixture::ExpectElementsAndRows(a);
   // The listing is display_<n>D_<t> of the same array and sizes.
   const std::string got = bktest::CaptureStdout([&] { basekit::display(a, "t"); });
   const std::string want = bktest::CaptureStdout([&] { TestFixture::CDisplay(a.get(), "t"); });
@@ -443,6 +548,7 @@ TYPED_TEST(ArrayTest, ZerosDescriptorGivesTheRecordAndViewsOfItsArray) {
   ASSERT_NE(d->da, nullptr);
   TestFixture::ExpectSizes(d);
   TestFixture::ExpectViews(d);
+  TestFixture::ExpectElementsAndRows(d);
   const std::string got = bktest::CaptureStdout([&] { basekit::display(d, "t"); });
   const std::string want = bktest::CaptureStdout([&] { TestFixture::CDisplayda(d.get(), "t"); });
   EXPECT_EQ(got, want);
@@ -454,6 +560,11 @@ TYPED_TEST(ArrayTest, EmptyHandlesReachTheCRoutinesAsNull) {
   const basekit::descriptor<typename TestFixture::T, TestFixture::N> d;
   EXPECT_EQ(a.x(), 0u);
   EXPECT_EQ(d.x(), 0u);
+  if constexpr (TestFixture::N == 1) {
+    EXPECT_TRUE(a.view().empty() && d.view().empty());
+  } else {
+    EXPECT_TRUE(std::ranges::empty(a.rows()) && std::ranges::empty(d.rows()));
+  }
   this->PresetErrno();
   EXPECT_EQ(bktest::CaptureStdout([&] { basekit::display(a, "t"); }), "");
   EXPECT_EQ(this->Log(), TestFixture::DisplayLine("display"));
@@ -669,6 +780,40 @@ TEST_F(LayerTest, TextsAndTheirViews) {
   EXPECT_EQ(Log(), "");
 }
 
+// Texts, buffers and held texts as ranges of their characters: zeros inside
+// a buffer are characters; an empty handle is an empty range and view.
+template <class K>
+class CharactersTest : public LayerTest {};
+using CharacterKinds = ::testing::Types<TextKind, BytesKind, HeldKind>;
+TYPED_TEST_SUITE(CharactersTest, CharacterKinds);
+
+TYPED_TEST(CharactersTest, HandlesAreRangesOfTheirCharacters) {
+  using H = typename TypeParam::H;
+  const std::string want = std::is_same_v<H, basekit::bytes> ? this->content() : "abc";
+  H h = TypeParam::Make(this->path());
+  ASSERT_TRUE(h);
+  const H& c = h;
+  const std::string_view v = c;
+  EXPECT_EQ(v, want);
+  EXPECT_EQ(c.view(), want);
+  EXPECT_TRUE(v.data() == c.data() && c.begin() == c.data() && c.end() == c.data() + want.size());
+  EXPECT_EQ(c.size(), want.size());
+  EXPECT_TRUE(std::ranges::equal(c, want));
+  std::string seen;
+  for (const char ch : c) seen += ch;
+  EXPECT_EQ(seen, want);
+  std::ranges::replace(h, 'i', 'I');  // written in place, into the C array
+  std::string upper = want;
+  std::ranges::replace(upper, 'i', 'I');
+  EXPECT_EQ(std::string_view(c.data(), want.size()), upper);
+
+  const H e;
+  EXPECT_TRUE(std::ranges::empty(e) && e.size() == 0 && e.begin() == e.end());
+  EXPECT_EQ(std::string_view(e), "");
+  EXPECT_EQ(e.view(), "");
+  EXPECT_EQ(this->Log(), "");
+}
+
 TEST_F(LayerTest, HeldTextsKeepTheirRoom) {
   basekit::held_text d = basekit::hold("hello");
   ASSERT_TRUE(d);
@@ -849,6 +994,53 @@ TEST_F(LayerTest, DurationsSplitAddAndPrint) {
   EXPECT_EQ(Log(), "");
   PresetErrno();
   EXPECT_EQ(basekit::seconds(basekit::duration()), -1.0);
+  EXPECT_EQ(Log(), Line("tim::time_second -> %s\n", kPresetErrno));
+}
+
+TEST_F(LayerTest, DurationsFromAndToChrono) {
+  using namespace std::chrono;
+  using years = std::chrono::duration<double, std::ratio<31536000>>;
+  // Each as the C split of its count of seconds: the fraction dropped.
+  const struct {
+    const char* name;
+    basekit::duration got;
+    double seconds;
+  } cases[] = {
+      {"hours, minutes, seconds", basekit::make_duration(hours(25) + minutes(3) + seconds(4)),
+       90184},
+      {"milliseconds", basekit::make_duration(milliseconds(61500)), 61.5},
+      {"nanoseconds below a second", basekit::make_duration(nanoseconds(999999999)), 0.999999999},
+      {"years of double", basekit::make_duration(years(2.5)), 2.5 * 31536000},
+      {"negative float", basekit::make_duration(std::chrono::duration<float>(-30.0f)), -30},
+      {"microseconds", basekit::make_duration(microseconds(100000000000000)), 100000000},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(k.got);
+    t_time* c = time_create_structure();
+    ASSERT_NE(c, nullptr);
+    time_format(k.seconds, c);
+    EXPECT_EQ(k.got.years(), *c->yea);
+    EXPECT_EQ(k.got.months(), *c->mon);
+    EXPECT_EQ(k.got.days(), *c->day);
+    EXPECT_EQ(k.got.hours(), *c->hou);
+    EXPECT_EQ(k.got.minutes(), *c->min);
+    EXPECT_EQ(k.got.seconds(), *c->sec);
+    EXPECT_EQ(basekit::to_chrono(k.got), std::chrono::duration<double>(time_second(c)));
+    basekit::duration f = basekit::make_duration();
+    basekit::format(f, std::chrono::duration<double>(k.seconds));
+    EXPECT_EQ(basekit::to_chrono(f), basekit::to_chrono(k.got));
+    time_destroy_structure(c);
+  }
+  // Whole seconds come back as they went.
+  for (const seconds s : {seconds(0), seconds(59), seconds(86399), seconds(1234567890)})
+    EXPECT_EQ(duration_cast<seconds>(basekit::to_chrono(basekit::make_duration(s))), s);
+  EXPECT_EQ(Log(), "");
+
+  const basekit::duration none;
+  EXPECT_TRUE(std::isnan(none.years()) && std::isnan(none.seconds()));
+  PresetErrno();
+  EXPECT_EQ(basekit::to_chrono(none), std::chrono::duration<double>(-1));
   EXPECT_EQ(Log(), Line("tim::time_second -> %s\n", kPresetErrno));
 }
 

@@ -1,6 +1,7 @@
 step "install; outside programs via find_package (C, C++), pkg-config (C), add_subdirectory; the Debian package"
 P=$B/prefix
-rm -rf "$P" "$B/consumer" "$B/consumer-c" "$B/pkgconfig" "$B/subproject" "$B/hpp-alone"
+rm -rf "$P" "$B/consumer" "$B/consumer-c" "$B/consumer-cxx" "$B/pkgconfig" "$B/subproject" \
+  "$B/subproject-cxx" "$B/hpp-alone"
 quiet cmake --install "$B/test" --prefix "$P"
 # The library's install adds no program, and carries the licence.
 if [ -e "$P/bin" ]; then
@@ -14,8 +15,18 @@ mkdir -p "$B/hpp-alone"
 echo '#include <basekit/basekit.hpp>' >"$B/hpp-alone/alone.cpp"
 quiet c++ -std=c++20 -Wall -Wextra -Werror -pedantic -I"$P/include" -c "$B/hpp-alone/alone.cpp" \
   -o "$B/hpp-alone/alone.o"
+# Below C++20 it stops at once, saying what it needs.
+if c++ -std=c++17 -I"$P/include" -c "$B/hpp-alone/alone.cpp" -o "$B/hpp-alone/alone17.o" \
+    >"$B/hpp-alone/alone17.txt" 2>&1 ||
+  [ "$(grep -c 'error:' "$B/hpp-alone/alone17.txt")" -ne 1 ] ||
+  ! grep -qF 'needs C++20' "$B/hpp-alone/alone17.txt"; then
+  cat "$B/hpp-alone/alone17.txt" >&2
+  echo "<basekit/basekit.hpp> under C++17 does not stop with one error saying it needs C++20" >&2
+  exit 1
+fi
 
-# find_package, in a C and C++ project and in a C-only one.
+# find_package, in a C and C++ project, in a C-only one and in a C++-only one;
+# the C++ programs get C++20 from the package alone.
 quiet cmake -S tests/consumer -B "$B/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$P"
 quiet cmake --build "$B/consumer"
 quiet "$B/consumer/consumer_c"
@@ -23,6 +34,9 @@ quiet "$B/consumer/consumer_cpp"
 quiet cmake -S tests/consumer -B "$B/consumer-c" -G Ninja -DCMAKE_PREFIX_PATH="$P" -DCONSUMER_CXX=OFF
 quiet cmake --build "$B/consumer-c"
 quiet "$B/consumer-c/consumer_c"
+quiet cmake -S tests/consumer -B "$B/consumer-cxx" -G Ninja -DCMAKE_PREFIX_PATH="$P" -DCONSUMER_C=OFF
+quiet cmake --build "$B/consumer-cxx"
+quiet "$B/consumer-cxx/consumer_cpp"
 
 # pkg-config: a plain C compiler command line, static link.
 mkdir -p "$B/pkgconfig"
@@ -45,14 +59,18 @@ if ! grep -qF "multiple definition of \`logger'" "$B/pkgconfig/own_logger.txt"; 
   exit 1
 fi
 
-# add_subdirectory from a parent project: the library only.
-quiet cmake -S tests/subproject -B "$B/subproject" -G Ninja
-quiet cmake --build "$B/subproject"
-quiet "$B/subproject/parent_c"
-if [ -n "$(find "$B/subproject" -name '*_test' -type f)" ]; then
-  echo "the parent project built tests of basekit" >&2
-  exit 1
-fi
+# add_subdirectory from a C-only and from a C++-only parent project: the
+# library only.
+for lang in C CXX; do
+  dir=$B/subproject$([ "$lang" = C ] || echo -cxx)
+  quiet cmake -S tests/subproject -B "$dir" -G Ninja -DPARENT_LANGUAGE=$lang
+  quiet cmake --build "$dir"
+  quiet "$dir/parent"
+  if [ -n "$(find "$dir" -name '*_test' -type f)" ]; then
+    echo "the $lang parent project built tests of basekit" >&2
+    exit 1
+  fi
+done
 
 # CTest's BUILD_TESTING=OFF builds no tests, and is not an unused variable.
 out=$(cmake -S . -B "$B/no-testing" -G Ninja -DBUILD_TESTING=OFF 2>&1)

@@ -36,8 +36,16 @@
 #ifndef BASEKIT_BASEKIT_HPP_
 #define BASEKIT_BASEKIT_HPP_
 
+#if !defined(__cplusplus) || \
+    (__cplusplus < 202002L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 202002L))
+#error "<basekit/basekit.hpp> needs C++20 (-std=c++20; with CMake, link basekit::cxx)"
+#else
+
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -209,11 +217,6 @@ struct deallocate {
   }
 };
 
-template <class T, int N>
-struct destroy {
-  void operator()(typename dim<T, N>::record* r, no_size) const noexcept { dim<T, N>::destroy(r); }
-};
-
 // A std::string_view of a terminated text; empty for null.
 inline std::string_view terminated(const char* s) noexcept {
   return s != nullptr ? std::string_view(s) : std::string_view();
@@ -225,12 +228,206 @@ inline const char* start(std::string_view s) noexcept {
   return s.data() != nullptr ? s.data() : "";
 }
 
+// ---- const access --------------------------------------------------------------
+
+// The fields of a record as -> shows them through a const handle: a copy in
+// which every pointer is one to const, so that nothing is written through it.
+template <class T, int N>
+struct readonly_record;
+template <class T>
+struct readonly_record<T, 1> {
+  explicit readonly_record(const typename dim<T, 1>::record& r) noexcept : da(r.da), x(r.x) {}
+  const T* da;
+  uint64_t x;
+};
+template <class T>
+struct readonly_record<T, 2> {
+  explicit readonly_record(const typename dim<T, 2>::record& r) noexcept
+      : da(r.da), x(r.x), y(r.y) {}
+  const T* const* da;
+  uint64_t x, y;
+};
+template <class T>
+struct readonly_record<T, 3> {
+  explicit readonly_record(const typename dim<T, 3>::record& r) noexcept
+      : da(r.da), x(r.x), y(r.y), z(r.z) {}
+  const T* const* const* da;
+  uint64_t x, y, z;
+};
+struct readonly_word {
+  explicit readonly_word(const t_binw& w) noexcept : v(w.v), l(w.l) {}
+  const t_bit* v;
+  uint64_t l;
+};
+struct readonly_time {
+  explicit readonly_time(const t_time& t) noexcept
+      : yea(t.yea), mon(t.mon), day(t.day), hou(t.hou), min(t.min), sec(t.sec) {}
+  const double *yea, *mon, *day, *hou, *min, *sec;
+};
+
+// What -> of a const handle returns: those fields, alive until the end of
+// the expression.
+template <class Fields>
+class readonly_arrow {
+ public:
+  template <class R>
+  explicit readonly_arrow(const R* r) noexcept : f_(*r) {}
+  const Fields* operator->() const noexcept { return &f_; }
+
+ private:
+  const Fields f_;
+};
+
+// The owner of a record R, released by Release(r). -> reaches the fields; a
+// const handle reads them as Fields shows them (by default as const R: the
+// fields themselves are not written).
+template <class R, auto Release, class Fields = void>
+class record_handle : public handle<R*, no_size, call<Release> > {
+  using base = handle<R*, no_size, call<Release> >;
+
+ protected:
+  using base::p_;
+
+ public:
+  record_handle() noexcept = default;
+  explicit record_handle(R* p) noexcept : base(p, {}) {}
+  R* operator->() noexcept { return p_; }
+  auto operator->() const noexcept {
+    if constexpr (std::is_void_v<Fields>)
+      return static_cast<const R*>(p_);
+    else
+      return readonly_arrow<Fields>(p_);
+  }
+};
+
+// ---- ranges ----------------------------------------------------------------------
+
+// The rows of a 2D or 3D array, a sized forward range of spans of U: n rows,
+// row k p[k] of y elements (2D) or p[k / y][k % y] of z elements (3D). Its
+// iterators hold what they need: they outlive the range.
+template <class U, int N>
+class rows_of {
+  using pointer = std::conditional_t<N == 2, U* const*, U* const* const*>;
+
+ public:
+  class iterator {
+   public:
+    using value_type = std::span<U>;
+    using difference_type = std::ptrdiff_t;
+    iterator() noexcept = default;
+    iterator(pointer p, uint64_t k, uint64_t y, uint64_t z) noexcept : p_(p), k_(k), y_(y), z_(z) {}
+    std::span<U> operator*() const noexcept {
+      if constexpr (N == 2)
+        return {p_[k_], y_};
+      else
+        return {p_[k_ / y_][k_ % y_], z_};
+    }
+    iterator& operator++() noexcept {
+      ++k_;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++k_;
+      return old;
+    }
+    bool operator==(const iterator& o) const noexcept { return k_ == o.k_; }
+
+   private:
+    pointer p_ = nullptr;
+    uint64_t k_ = 0, y_ = 0, z_ = 0;
+  };
+
+  rows_of(pointer p, uint64_t n, uint64_t y, uint64_t z) noexcept
+      : first_(p, 0, y, z), last_(p, n, y, z), n_(n) {}
+  iterator begin() const noexcept { return first_; }
+  iterator end() const noexcept { return last_; }
+  uint64_t size() const noexcept { return n_; }
+
+ private:
+  iterator first_, last_;
+  uint64_t n_;
+};
+
+// The elements of a typed array of N dimensions, for a handle H that gives
+// origin() (the raw array, or null) and the sizes x(), y(), z(). A const
+// handle gives const elements. Indices are not checked (i < x, j < y, k < z).
+template <class H, class T, int N>
+class elements {
+ public:
+  // The elements of a 1D array (none when it is null).
+  std::span<T> view() noexcept requires(N == 1) { return all<T>(); }
+  std::span<const T> view() const noexcept requires(N == 1) { return all<const T>(); }
+  // Row i of a 2D array, row j of plane i of a 3D one.
+  std::span<T> row(uint64_t i) noexcept requires(N == 2) { return one<T>(i, 0); }
+  std::span<const T> row(uint64_t i) const noexcept requires(N == 2) { return one<const T>(i, 0); }
+  std::span<T> row(uint64_t i, uint64_t j) noexcept requires(N == 3) { return one<T>(i, j); }
+  std::span<const T> row(uint64_t i, uint64_t j) const noexcept requires(N == 3) {
+    return one<const T>(i, j);
+  }
+  // Every row in order (of a 3D array, plane after plane): a range of spans.
+  auto rows() noexcept requires(N >= 2) { return every<T>(); }
+  auto rows() const noexcept requires(N >= 2) { return every<const T>(); }
+  // Element i, (i, j) or (i, j, k).
+  T& operator()(uint64_t i) noexcept requires(N == 1) { return self().origin()[i]; }
+  const T& operator()(uint64_t i) const noexcept requires(N == 1) { return self().origin()[i]; }
+  T& operator()(uint64_t i, uint64_t j) noexcept requires(N == 2) { return one<T>(i, 0)[j]; }
+  const T& operator()(uint64_t i, uint64_t j) const noexcept requires(N == 2) {
+    return one<const T>(i, 0)[j];
+  }
+  T& operator()(uint64_t i, uint64_t j, uint64_t k) noexcept requires(N == 3) {
+    return one<T>(i, j)[k];
+  }
+  const T& operator()(uint64_t i, uint64_t j, uint64_t k) const noexcept requires(N == 3) {
+    return one<const T>(i, j)[k];
+  }
+
+ private:
+  const H& self() const noexcept { return static_cast<const H&>(*this); }
+  template <class U>
+  std::span<U> all() const noexcept {
+    if (self().origin() == nullptr) return {};
+    return {self().origin(), self().x()};
+  }
+  template <class U>
+  std::span<U> one(uint64_t i, uint64_t j) const noexcept {
+    if constexpr (N == 2)
+      return {self().origin()[i], self().y()};
+    else
+      return {self().origin()[i][j], self().z()};
+  }
+  template <class U>
+  rows_of<U, N> every() const noexcept {
+    if constexpr (N == 2)
+      return {self().origin(), self().x(), self().y(), 0};
+    else
+      return {self().origin(), self().x() * self().y(), self().y(), self().z()};
+  }
+};
+
+// The characters of a handle H that gives data() (null when empty) and
+// size(): a contiguous range, a std::string_view (empty for an empty handle).
+template <class H>
+class characters {
+ public:
+  char* begin() noexcept { return self().data(); }
+  char* end() noexcept { return self().data() + self().size(); }
+  const char* begin() const noexcept { return self().data(); }
+  const char* end() const noexcept { return self().data() + self().size(); }
+  std::string_view view() const noexcept { return {self().data(), self().size()}; }
+  operator std::string_view() const noexcept { return view(); }
+
+ private:
+  H& self() noexcept { return static_cast<H&>(*this); }
+  const H& self() const noexcept { return static_cast<const H&>(*this); }
+};
+
 }  // namespace detail
 
 // ---- handles -----------------------------------------------------------------
 
 // A bit array (crypt.h) and its cell count.
-class bits : public detail::handle<t_bit*, uint64_t, detail::call<&::bit_destroy>> {
+class bits : public detail::handle<t_bit*, uint64_t, detail::call<&::bit_destroy> > {
  public:
   bits() noexcept = default;
   explicit bits(t_bit* p, uint64_t n) noexcept : handle(p, n) {}
@@ -240,11 +437,9 @@ class bits : public detail::handle<t_bit*, uint64_t, detail::call<&::bit_destroy
 };
 
 // A binary word (t_binw): a bit array with its length.
-class word : public detail::handle<t_binw*, detail::no_size, detail::call<&::binw_destroy>> {
+class word : public detail::record_handle<t_binw, &::binw_destroy, detail::readonly_word> {
  public:
-  word() noexcept = default;
-  explicit word(t_binw* p) noexcept : handle(p, {}) {}
-  t_binw* operator->() const noexcept { return p_; }
+  using record_handle::record_handle;
   // The cell count l; 0 when empty.
   uint64_t size() const noexcept { return p_ != nullptr ? p_->l : 0; }
   // The cells (none when v is null).
@@ -262,11 +457,13 @@ class word : public detail::handle<t_binw*, detail::no_size, detail::call<&::bin
 template <element T, int N>
 requires(N >= 1 && N <= 3) class array
     : public detail::handle<typename detail::dim<T, N>::pointer, typename detail::dim<T, N>::sizes,
-                            detail::deallocate<T, N>> {
+                            detail::deallocate<T, N> >,
+      public detail::elements<array<T, N>, T, N> {
   using base = detail::handle<typename detail::dim<T, N>::pointer,
-                              typename detail::dim<T, N>::sizes, detail::deallocate<T, N>>;
+                              typename detail::dim<T, N>::sizes, detail::deallocate<T, N> >;
   using base::n_;
   using base::p_;
+  friend class detail::elements<array, T, N>;
 
  public:
   using pointer = typename detail::dim<T, N>::pointer;
@@ -281,107 +478,87 @@ requires(N >= 1 && N <= 3) class array
   uint64_t z() const noexcept requires(N == 3) { return n_[2]; }
   uint64_t size() const noexcept requires(N == 1) { return n_[0]; }
 
-  std::span<T> view() noexcept requires(N == 1) { return {p_, n_[0]}; }
-  std::span<const T> view() const noexcept requires(N == 1) { return {p_, n_[0]}; }
-  // Row i (i < x) of a 2D array, row j (j < y) of plane i of a 3D one.
-  std::span<T> row(uint64_t i) noexcept requires(N == 2) { return {p_[i], n_[1]}; }
-  std::span<const T> row(uint64_t i) const noexcept requires(N == 2) { return {p_[i], n_[1]}; }
-  std::span<T> row(uint64_t i, uint64_t j) noexcept requires(N == 3) { return {p_[i][j], n_[2]}; }
-  std::span<const T> row(uint64_t i, uint64_t j) const noexcept requires(N == 3) {
-    return {p_[i][j], n_[2]};
-  }
+ private:
+  pointer origin() const noexcept { return p_; }
 };
 
 // A descriptor record t_<N>D<t> (ptrop.h), which owns its array; its sizes
 // are those of the record.
 template <element T, int N>
 requires(N >= 1 && N <= 3) class descriptor
-    : public detail::handle<typename detail::dim<T, N>::record*, detail::no_size,
-                            detail::destroy<T, N>> {
-  using base =
-      detail::handle<typename detail::dim<T, N>::record*, detail::no_size, detail::destroy<T, N>>;
+    : public detail::record_handle<typename detail::dim<T, N>::record, &detail::dim<T, N>::destroy,
+                                   detail::readonly_record<T, N> >,
+      public detail::elements<descriptor<T, N>, T, N> {
+  using base = detail::record_handle<typename detail::dim<T, N>::record,
+                                     &detail::dim<T, N>::destroy, detail::readonly_record<T, N> >;
   using base::p_;
+  friend class detail::elements<descriptor, T, N>;
 
  public:
   using record = typename detail::dim<T, N>::record;
-
-  descriptor() noexcept = default;
-  explicit descriptor(record* r) noexcept : base(r, {}) {}
-  record* operator->() const noexcept { return p_; }
+  using base::base;
 
   uint64_t x() const noexcept { return p_ != nullptr ? p_->x : 0; }
   uint64_t y() const noexcept requires(N >= 2) { return p_ != nullptr ? p_->y : 0; }
   uint64_t z() const noexcept requires(N == 3) { return p_ != nullptr ? p_->z : 0; }
   uint64_t size() const noexcept requires(N == 1) { return x(); }
 
-  // The elements of a 1D record (none when da is null).
-  std::span<T> view() noexcept requires(N == 1) { return elements(); }
-  std::span<const T> view() const noexcept requires(N == 1) { return elements(); }
-  std::span<T> row(uint64_t i) noexcept requires(N == 2) { return {p_->da[i], p_->y}; }
-  std::span<const T> row(uint64_t i) const noexcept requires(N == 2) { return {p_->da[i], p_->y}; }
-  std::span<T> row(uint64_t i, uint64_t j) noexcept requires(N == 3) {
-    return {p_->da[i][j], p_->z};
-  }
-  std::span<const T> row(uint64_t i, uint64_t j) const noexcept requires(N == 3) {
-    return {p_->da[i][j], p_->z};
-  }
-
  private:
-  std::span<T> elements() const noexcept requires(N == 1) {
-    if (p_ == nullptr || p_->da == nullptr) return {};
-    return {p_->da, p_->x};
+  typename detail::dim<T, N>::pointer origin() const noexcept {
+    return p_ != nullptr ? p_->da : nullptr;
   }
 };
 
-// A terminated text from str_* or file_* (released with deallocate_1D_c).
-class text : public detail::handle<char*, detail::no_size, detail::call<&::deallocate_1D_c>> {
+// A terminated text from str_* or file_* (released with deallocate_1D_c): its
+// characters up to the terminator are a contiguous range (size() counts them).
+class text : public detail::handle<char*, detail::no_size, detail::call<&::deallocate_1D_c> >,
+             public detail::characters<text> {
  public:
   text() noexcept = default;
   explicit text(char* p) noexcept : handle(p, {}) {}
   const char* c_str() const noexcept { return p_; }
-  // The characters before the terminator; empty when empty.
-  std::string_view view() const noexcept { return detail::terminated(p_); }
+  char* data() noexcept { return p_; }
+  const char* data() const noexcept { return p_; }
+  uint64_t size() const noexcept { return detail::terminated(p_).size(); }
 };
 
 // A buffer and its length (file_to_string_3): zeros are characters like any
 // other and no terminator follows.
-class bytes : public detail::handle<char*, uint64_t, detail::call<&::deallocate_1D_c>> {
+class bytes : public detail::handle<char*, uint64_t, detail::call<&::deallocate_1D_c> >,
+              public detail::characters<bytes> {
  public:
   bytes() noexcept = default;
   explicit bytes(char* p, uint64_t n) noexcept : handle(p, n) {}
+  char* data() noexcept { return p_; }
+  const char* data() const noexcept { return p_; }
   uint64_t size() const noexcept { return n_; }
-  std::string_view view() const noexcept { return {p_, n_}; }
 };
 
 // A descriptor string (t_1Dc, str.h): a text in a room of x characters, the
-// terminator's place included.
-class held_text : public detail::handle<t_1Dc*, detail::no_size, detail::call<&::destroy_1D_c>> {
+// terminator's place included. The range is the text, up to its terminator.
+class held_text
+    : public detail::record_handle<t_1Dc, &::destroy_1D_c, detail::readonly_record<char, 1> >,
+      public detail::characters<held_text> {
  public:
-  held_text() noexcept = default;
-  explicit held_text(t_1Dc* p) noexcept : handle(p, {}) {}
-  t_1Dc* operator->() const noexcept { return p_; }
-  const char* c_str() const noexcept { return p_ != nullptr ? p_->da : nullptr; }
+  using record_handle::record_handle;
+  const char* c_str() const noexcept { return data(); }
+  char* data() noexcept { return p_ != nullptr ? p_->da : nullptr; }
+  const char* data() const noexcept { return p_ != nullptr ? p_->da : nullptr; }
+  uint64_t size() const noexcept { return detail::terminated(data()).size(); }
   // The room x; 0 when empty.
   uint64_t room() const noexcept { return p_ != nullptr ? p_->x : 0; }
-  // The text, up to its terminator.
-  std::string_view view() const noexcept { return detail::terminated(c_str()); }
 };
 
 // The twelve character sets (dictionnary.h); see also chars().
-class dictionary
-    : public detail::handle<t_dictionnary*, detail::no_size, detail::call<&::dictionnary_destroy>> {
+class dictionary : public detail::record_handle<t_dictionnary, &::dictionnary_destroy> {
  public:
-  dictionary() noexcept = default;
-  explicit dictionary(t_dictionnary* p) noexcept : handle(p, {}) {}
-  t_dictionnary* operator->() const noexcept { return p_; }
+  using record_handle::record_handle;
 };
 
 // A file record (file.h): path, content and length, taken when it was built.
-class file_record : public detail::handle<t_file*, detail::no_size, detail::call<&::file_destroy>> {
+class file_record : public detail::record_handle<t_file, &::file_destroy> {
  public:
-  file_record() noexcept = default;
-  explicit file_record(t_file* p) noexcept : handle(p, {}) {}
-  t_file* operator->() const noexcept { return p_; }
+  using record_handle::record_handle;
   std::string_view path() const noexcept { return detail::terminated(p_ ? p_->p : nullptr); }
   // The content up to its first zero character (the whole file when it holds
   // none); size() is the length the record took.
@@ -391,11 +568,24 @@ class file_record : public detail::handle<t_file*, detail::no_size, detail::call
 
 // A duration (t_time, tim.h).
 class duration
-    : public detail::handle<t_time*, detail::no_size, detail::call<&::time_destroy_structure>> {
+    : public detail::record_handle<t_time, &::time_destroy_structure, detail::readonly_time> {
  public:
-  duration() noexcept = default;
-  explicit duration(t_time* p) noexcept : handle(p, {}) {}
-  t_time* operator->() const noexcept { return p_; }
+  using record_handle::record_handle;
+  // The quantities of the split, each NaN when the handle or its array is
+  // missing. seconds() is the field (0-59 after a split); basekit::seconds(d)
+  // is the total.
+  double years() const noexcept { return field(&t_time::yea); }
+  double months() const noexcept { return field(&t_time::mon); }
+  double days() const noexcept { return field(&t_time::day); }
+  double hours() const noexcept { return field(&t_time::hou); }
+  double minutes() const noexcept { return field(&t_time::min); }
+  double seconds() const noexcept { return field(&t_time::sec); }
+
+ private:
+  double field(double* t_time::*f) const noexcept {
+    if (p_ == nullptr || p_->*f == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    return *(p_->*f);
+  }
 };
 
 // While alive, the log is open (logger_on at construction, logger_off at the
@@ -672,10 +862,23 @@ inline std::optional<std::string_view> read_line(std::span<char> buffer) noexcep
   if (t != nullptr) ::time_format(seconds, t);
   return duration(t);
 }
+// The same of any std::chrono::duration, in seconds.
+template <class Rep, class Period>
+[[nodiscard]] duration make_duration(std::chrono::duration<Rep, Period> t) noexcept {
+  return make_duration(std::chrono::duration<double>(t).count());
+}
 // Overwrites d with the split of seconds (time_format).
 inline void format(duration& d, double seconds) noexcept { ::time_format(seconds, d.get()); }
-// The total in seconds, -1 after its line for an empty d (time_second).
+template <class Rep, class Period>
+void format(duration& d, std::chrono::duration<Rep, Period> t) noexcept {
+  format(d, std::chrono::duration<double>(t).count());
+}
+// The total in seconds, -1 after its line for an empty d (time_second); as a
+// std::chrono::duration (to_chrono).
 inline double seconds(const duration& d) noexcept { return ::time_second(d.get()); }
+inline std::chrono::duration<double> to_chrono(const duration& d) noexcept {
+  return std::chrono::duration<double>(seconds(d));
+}
 // d1 + d2 (time_add); d1 - d2, floored at zero (time_sub).
 [[nodiscard]] inline duration add(const duration& d1, const duration& d2) noexcept {
   return duration(::time_add(d1.get(), d2.get()));
@@ -688,4 +891,5 @@ inline void display(const duration& d) noexcept { ::time_display(d.get()); }
 
 }  // namespace basekit
 
+#endif  // C++20
 #endif  // BASEKIT_BASEKIT_HPP_

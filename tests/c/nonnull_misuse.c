@@ -1,4 +1,4 @@
-/* Compiled by nonnull_check.cmake: with MISUSE 0 the calls are sound and the
+/* Compiled by compile_fail_check.cmake: with MISUSE 0 the calls are sound and the
  * file compiles; with MISUSE k one call passes a null where its header says
  * none may go, which -Werror=nonnull must reject. */
 #include <basekit/basekit.h>
