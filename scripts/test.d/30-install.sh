@@ -9,6 +9,13 @@ if [ -e "$P/bin" ]; then
   exit 1
 fi
 cmp LICENSE "$P/share/doc/basekit/LICENSE"
+# The manual pages: one per header, basekit(3), and one for each routine.
+for page in basekit basekit-str str_search logger_on allocate_2D_uli; do
+  if [ ! -s "$P/share/man/man3/$page.3" ]; then
+    echo "the install has no manual page $page(3)" >&2
+    exit 1
+  fi
+done
 
 # The installed C++ layer compiles alone, strictly, with nothing included before it.
 mkdir -p "$B/hpp-alone"

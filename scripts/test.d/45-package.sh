@@ -1,7 +1,7 @@
-step "Debian packages: lintian, hardening, symbol versions, ABI against the last release, an outside build"
+step "Debian packages: ABI against the last release, symbol versions, manual pages, hardening, lintian, an outside build"
 # scripts/package builds libbasekit0, libbasekit-dev and the debug symbols;
 # they are unpacked into a scratch tree, never into the machine's /usr.
-need_packages lintian devscripts abigail-tools binutils
+need_packages lintian devscripts abigail-tools binutils man-db
 scripts/package >"$B/package.out" 2>&1 || { cat "$B/package.out" >&2; exit 1; }
 mapfile -t debs < <(grep -E '\.d?deb$' "$B/package.out")
 R=$B/debroot
@@ -21,6 +21,15 @@ unversioned=$(readelf --dyn-syms -W "$so" |
     $8 !~ /@@?BASEKIT_[0-9]+\.[0-9]+$/ {print $8}')
 if [ -n "$unversioned" ]; then
   echo "exported without a BASEKIT_ version:" $unversioned >&2
+  exit 1
+fi
+
+# Every exported symbol has its manual page, and basekit(3) is there.
+exported=$(nm -D --defined-only "$so" | awk '$2 != "A" {sub(/@.*/, "", $NF); print $NF}')
+# shellcheck disable=SC2086  # the names are words
+if ! MANPATH=$R/usr/share/man man -w 3 basekit $exported >/dev/null 2>"$B/man-missing.txt"; then
+  sed -n 's/^No manual entry for \([^ ]*\).*/\1: exported but without a manual page; its header needs the comment right above its declaration/p' \
+    "$B/man-missing.txt" >&2
   exit 1
 fi
 

@@ -9,10 +9,11 @@ namespace basekit::internal {
 // Asks the kernel to back the pages of [p, p + bytes), rounded outward to
 // whole pages, with huge pages when the range is large (4 MiB or more): a
 // fresh mapping's first touch then costs one fault per huge page (2 MiB on
-// x86-64 and on aarch64 with 4 KiB pages) instead of one per page. The page
-// size is the system's; where the system has no such hint, nothing is done. Given the whole of a
-// block (also after each growth), the hint covers its whole mapping and never splits it. Only a
-// hint: the block stays an ordinary malloc block, nothing is reported and errno is kept.
+// x86-64 and on aarch64 with 4 KiB pages) instead of one per page; the page
+// size is the system's, and where the system has no such hint nothing is
+// done. Given the whole of a block, the hint covers its whole mapping and
+// never splits it. Only a hint: the block stays an ordinary malloc block,
+// nothing is reported and errno is kept.
 [[gnu::visibility("hidden")]] void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 
 }  // namespace basekit::internal
