@@ -71,8 +71,9 @@ TEST_F(LoggerTest, LineCarriesErrnoTextAndLeavesErrno) {
   EXPECT_EQ(errno, ENOENT);
   errno = EACCES;
   basekit::internal::log_errno("str :: str_extract :: %s");
-  EXPECT_EQ(Log(),
-            Line("crypt::bit_add -> %s\n", ENOENT) + Line("str :: str_extract :: %s", EACCES));
+  basekit::internal::log_errno("100%% -> %s\n");  // a fmt with more than its %s: formatted in full
+  EXPECT_EQ(Log(), Line("crypt::bit_add -> %s\n", ENOENT) +
+                       Line("str :: str_extract :: %s", EACCES) + Line("100%% -> %s\n", EACCES));
 }
 
 TEST_F(LoggerTest, OnTruncatesAnOldLog) {
