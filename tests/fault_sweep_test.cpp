@@ -22,7 +22,6 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +32,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -686,39 +684,6 @@ std::string Content(std::size_t n) {
   return s;
 }
 
-// A pipe whose read end a path names, fed by a thread: a stream whose size
-// fstat does not tell, so the readers grow their buffers as they go.
-class PipeSource {
- public:
-  explicit PipeSource(std::string content) : content_(std::move(content)) {
-    signal(SIGPIPE, SIG_IGN);  // a reader that stops early must not end the test
-    if (pipe(fd_) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    path_ = "/proc/self/fd/" + std::to_string(fd_[0]);
-    writer_ = std::thread([this] {
-      std::size_t done = 0;
-      while (done < content_.size()) {
-        const ssize_t n = write(fd_[1], content_.data() + done, content_.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      close(fd_[1]);
-    });
-  }
-  ~PipeSource() {
-    close(fd_[0]);  // unblocks a writer whose reader gave up
-    writer_.join();
-  }
-  PipeSource(const PipeSource&) = delete;
-  PipeSource& operator=(const PipeSource&) = delete;
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string content_;
-  int fd_[2] = {-1, -1};
-  std::string path_;
-  std::thread writer_;
-};
-
 // What the readers read: a regular file "f.txt" of n bytes in the test's
 // directory, a pipe of n bytes, or /proc/version, a regular file whose
 // reported size (0) falls short of its content (unlike /proc/self/cmdline,
@@ -741,7 +706,7 @@ struct Source {
 template <class Fn>
 void WithSource(const Source& src, Fn fn) {
   if (src.kind == Kind::kPipe) {
-    PipeSource p(Content(src.n));
+    bktest::PipeFeeder p(Content(src.n));
     fn(p.path());
   } else if (src.kind == Kind::kProc) {
     fn("/proc/version");
@@ -783,6 +748,25 @@ bool Whole(const FaultRun& r, const Source& src) {
   return !r.failed() || Spared(src, r.fail_at(), r.persistent());
 }
 
+// A reader of a whole source into one terminated text: the content, or null
+// and log(k) when allocation k failed (the trim alone fails nothing).
+Scenario WholeReadRow(const std::string& reader, char* (*read)(const char*), const Source& src,
+                      std::function<std::string(long k)> log) {
+  return {reader + "(" + src.name() + ")", ReadSites(src),
+          [read, src](FaultRun& r) {
+            WithSource(src, [&](const char* p) {
+              char* s = nullptr;
+              r.call([&] { s = read(p); });
+              const bool whole = Whole(r, src);
+              r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
+              if (s != nullptr) deallocate_1D_c(s);
+            });
+          },
+          [src, log = std::move(log)](long k, bool persistent) {
+            return Spared(src, k, persistent) ? std::string() : log(k);
+          }};
+}
+
 void AddFiles(std::vector<Scenario>& table) {
   const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
   const std::string s2 = L("file::file_to_string_2 -> %s\n");
@@ -796,33 +780,10 @@ void AddFiles(std::vector<Scenario>& table) {
     // A regular file: one buffer of the counted length and a terminator. Any
     // other source (and an empty file) is read once into a first buffer that
     // grows as file_to_string_3's does.
-    table.push_back({"file_to_string_1(" + src.name() + ")", ReadSites(src),
-                     [src](FaultRun& r) {
-                       WithSource(src, [&](const char* p) {
-                         char* s = nullptr;
-                         r.call([&] { s = file_to_string_1(p); });
-                         const bool whole = Whole(r, src);
-                         r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
-                         if (s != nullptr) deallocate_1D_c(s);
-                       });
-                     },
-                     [a1, t1, src](long k, bool persistent) {
-                       if (Spared(src, k, persistent)) return std::string();
-                       return k == 1 ? a1 : t1;
-                     }});
-    table.push_back({"file_to_string_2(" + src.name() + ")", ReadSites(src),
-                     [src](FaultRun& r) {
-                       WithSource(src, [&](const char* p) {
-                         char* s = nullptr;
-                         r.call([&] { s = file_to_string_2(p); });
-                         const bool whole = Whole(r, src);
-                         r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
-                         if (s != nullptr) deallocate_1D_c(s);
-                       });
-                     },
-                     [s2, src](long k, bool persistent) {
-                       return Spared(src, k, persistent) ? std::string() : s2;
-                     }});
+    table.push_back(WholeReadRow("file_to_string_1", file_to_string_1, src,
+                                 [a1, t1](long k) { return k == 1 ? a1 : t1; }));
+    table.push_back(
+        WholeReadRow("file_to_string_2", file_to_string_2, src, [s2](long) { return s2; }));
     // file_to_string_3: allocate_1D_c's first buffer, then the growths and
     // the trim. Without its first buffer it reads into one grown from none
     // (an empty source then gives null); a failed growth gives null, no line.
@@ -997,7 +958,7 @@ void AddNonAllocating(std::vector<Scenario>& table) {
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> table;
-#define ADD_TYPED_ARRAYS_(t, E) AddTypedArrays<ptrop_test::Api_##t>(table);
+#define ADD_TYPED_ARRAYS_(t, E) AddTypedArrays<bktypes::Api<E>>(table);
   BASEKIT_PTROP_TYPES(ADD_TYPED_ARRAYS_)
 #undef ADD_TYPED_ARRAYS_
   AddBits(table);
