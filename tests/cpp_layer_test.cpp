@@ -172,6 +172,8 @@ static_assert(
 static_assert(!std::is_copy_constructible_v<basekit::log_scope>);
 static_assert(!std::is_move_constructible_v<basekit::log_scope>);
 static_assert(std::is_nothrow_default_constructible_v<basekit::log_scope>);
+static_assert(std::is_nothrow_constructible_v<basekit::log_scope, const char*> &&
+              std::is_nothrow_constructible_v<basekit::log_scope, FILE*>);
 
 // Const handles give const views; the functions do not throw.
 static_assert(
@@ -1024,9 +1026,15 @@ TEST_F(LayerTest, FilesAsTextsBytesAndRecords) {
   EXPECT_EQ(Log(), open_line + Line("file::file_to_string_2 -> %s\n", ENOENT));
   ClearLog();
   const basekit::bytes none = basekit::read_bytes(missing.c_str());
-  EXPECT_TRUE(none);  // one zero character, length 0, as from C
-  EXPECT_EQ(none.view(), "");
+  EXPECT_FALSE(none);  // C gives one zero character of length 0
   EXPECT_EQ(Log(), open_line);
+  ASSERT_NE(basekit::last_failure(), nullptr);
+  EXPECT_EQ(basekit::last_failure()->subject, missing);
+  bktest::WriteFile("empty.txt", "");
+  const basekit::bytes empty = basekit::read_bytes("empty.txt");
+  EXPECT_TRUE(empty);  // an empty file is no failure
+  EXPECT_EQ(empty.size(), 0u);
+  EXPECT_EQ(basekit::last_failure(), nullptr);
 }
 
 TEST_F(LayerTest, FileUnderFaults) {
@@ -1200,6 +1208,98 @@ TEST_F(LayerTest, LogScopeOpensAndClosesTheLog) {
   bit_destroy(nullptr);  // dropped: the log is closed
   EXPECT_EQ(bktest::ReadFile(dir() + "/logger.txt"),
             Line("crypt::bit_destroy -> %s\n", kPresetErrno));
+}
+
+// Each scope sends the lines to its own destination and, when it ends, puts
+// back the one it found: nested scopes leave the outer log going on.
+TEST_F(LayerTest, NestedLogScopesRestoreTheOuterDestination) {
+  logger_off();
+  const std::string line = Line("crypt::bit_destroy -> %s\n", kPresetErrno);
+  const auto fail = [this] {
+    PresetErrno();
+    bit_destroy(nullptr);
+  };
+  FILE* own = std::tmpfile();
+  ASSERT_NE(own, nullptr);
+  {
+    const basekit::log_scope outer("outer.txt", true);
+    fail();
+    {
+      const basekit::log_scope file("inner.txt");
+      EXPECT_TRUE(file.is_open());
+      fail();
+      {
+        const basekit::log_scope stream(own);
+        fail();
+        {
+          const basekit::log_scope innermost;  // ./logger.txt
+          fail();
+        }
+        fail();
+      }
+      fail();
+    }
+    fail();
+    {
+      errno = 0;
+      const basekit::log_scope refused("no/such/dir/log.txt", true);
+      EXPECT_FALSE(refused.is_open());
+      EXPECT_EQ(errno, ENOENT);
+      fail();  // still the outer log
+    }
+    fail();
+  }
+  EXPECT_EQ(logger, nullptr);
+  EXPECT_EQ(bktest::ReadFile("inner.txt"), line + line);
+  EXPECT_EQ(std::fflush(own), 0);  // flushed and left open
+  std::rewind(own);
+  char buf[512] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf - 1, own), 2 * line.size());
+  EXPECT_EQ(std::string(buf), line + line);
+  std::fclose(own);
+  EXPECT_EQ(bktest::ReadFile("logger.txt"), line);
+  EXPECT_EQ(bktest::ReadFile("outer.txt"), line + line + line + line);
+}
+
+// A handler scope takes any callable and puts back the handler it found.
+TEST_F(LayerTest, HandlerScopesNest) {
+  std::vector<std::string> outer_lines, inner_lines;
+  PresetErrno();
+  {
+    const basekit::handler_scope outer(
+        [&outer_lines](const t_failure& f) { outer_lines.emplace_back(f.line); });
+    bit_destroy(nullptr);
+    {
+      const basekit::handler_scope inner([&](const t_failure& f) {
+        inner_lines.emplace_back(f.line);
+        EXPECT_EQ(f.error, kPresetErrno);
+      });
+      binw_destroy(nullptr);
+    }
+    time_destroy_structure(nullptr);
+  }
+  EXPECT_EQ(logger_get_handler(nullptr), nullptr);
+  bit_destroy(nullptr);
+  EXPECT_EQ(outer_lines,
+            (std::vector<std::string>{Line("crypt::bit_destroy -> %s", kPresetErrno),
+                                      Line("tim::time_destroy_structure -> %s", kPresetErrno)}));
+  EXPECT_EQ(inner_lines,
+            (std::vector<std::string>{Line("crypt::binw_destroy -> %s", kPresetErrno)}));
+}
+
+TEST_F(LayerTest, LastFailureAndClear) {
+  basekit::clear_failure();
+  EXPECT_EQ(basekit::last_failure(), nullptr);
+  EXPECT_EQ(basekit::count_lines(path()), 2u);
+  EXPECT_EQ(basekit::last_failure(), nullptr);
+  EXPECT_EQ(basekit::count_lines("missing.txt"), 0u);
+  const t_failure* f = basekit::last_failure();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->line, Line("file::file_open -> %s", ENOENT));
+  EXPECT_EQ(f->error, ENOENT);
+  EXPECT_STREQ(f->subject, "missing.txt");
+  basekit::clear_failure();
+  EXPECT_EQ(basekit::last_failure(), nullptr);
 }
 
 }  // namespace

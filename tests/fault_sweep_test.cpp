@@ -41,6 +41,7 @@
 #include "basekit/crypt.h"
 #include "basekit/dictionnary.h"
 #include "basekit/file.h"
+#include "basekit/logger.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 #include "basekit/tim.h"
@@ -1019,14 +1020,52 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class FaultSweep : public bktest::LogTest, public ::testing::WithParamInterface<Scenario> {};
 
+// The failures handed to the handler during a run: the same lines as the
+// stream's, in the same order (each without the newline the stream got),
+// and the thread's last failure the last of them.
+class HandlerLines : public FaultRun::Capture {
+ public:
+  void begin() override {
+    lines_.clear();
+    logger_clear_failure();
+    logger_set_handler(
+        [](const t_failure* f, void* ctx) {
+          static_cast<std::vector<std::string>*>(ctx)->emplace_back(f->line);
+        },
+        &lines_);
+  }
+  void end(FaultRun& r) override {
+    logger_set_handler(nullptr, nullptr);
+    const std::string& log = r.log();
+    std::size_t at = 0;
+    bool same = true;
+    for (const std::string& line : lines_) {
+      same = same && log.compare(at, line.size(), line) == 0;
+      at += line.size();
+      if (at < log.size() && log[at] == '\n') ++at;
+    }
+    r.check(same && at == log.size(), "handler lines " + ::testing::PrintToString(lines_) +
+                                          " against the stream's " + ::testing::PrintToString(log));
+    const t_failure* last = logger_last_failure();
+    r.check(lines_.empty() ? last == nullptr : last != nullptr && lines_.back() == last->line,
+            "last failure");
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 TEST_P(FaultSweep, EveryAllocation) {
   const Scenario& s = GetParam();
-  const bktest::SweepCounts c = bktest::SweepAllocations([&](FaultRun& r) {
-    s.body(r);
-    const std::string want = r.failed() ? s.log(r.fail_at(), r.persistent()) : s.clean_log;
-    r.check(r.log() == want, "log\n  got:  " + ::testing::PrintToString(r.log()) +
-                                 "\n  want: " + ::testing::PrintToString(want));
-  });
+  HandlerLines handler;
+  const bktest::SweepCounts c = bktest::SweepAllocations(
+      [&](FaultRun& r) {
+        s.body(r);
+        const std::string want = r.failed() ? s.log(r.fail_at(), r.persistent()) : s.clean_log;
+        r.check(r.log() == want, "log\n  got:  " + ::testing::PrintToString(r.log()) +
+                                     "\n  want: " + ::testing::PrintToString(want));
+      },
+      {&handler});
   EXPECT_EQ(c.sites, s.sites) << "allocations of the run in which nothing fails";
   std::printf("%s: %ld allocation sites, %ld transient and %ld persistent runs\n", s.name.c_str(),
               c.sites, c.transient_runs, c.persistent_runs);

@@ -39,7 +39,9 @@
 // Element types of array, descriptor and zeros: the thirteen C types of
 // BASEKIT_PTROP_TYPES (char, unsigned char, short, ..., long double).
 //
-// Not thread-safe: the log is one process-wide stream.
+// Threads: as in C, a failure line may be written from any thread, and each
+// thread has its own last failure; the destination and the handler (log_scope,
+// handler_scope) are process-wide, set before other threads log.
 #ifndef BASEKIT_BASEKIT_HPP_
 #define BASEKIT_BASEKIT_HPP_
 
@@ -49,15 +51,19 @@
 #else
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "basekit/basekit.h"
 
@@ -596,16 +602,74 @@ class duration
   }
 };
 
-// While alive, the log is open (logger_on at construction, logger_off at the
-// end). One at a time: logger_on closes and recreates an open log.
+// ---- logger: where failures go ---------------------------------------------------
+
+// The calling thread's last failure since it was cleared, or null
+// (logger_last_failure); clear_failure forgets it (logger_clear_failure).
+// Clear, call, look: a success leaves it alone.
+inline const t_failure* last_failure() noexcept { return ::logger_last_failure(); }
+inline void clear_failure() noexcept { ::logger_clear_failure(); }
+
+// While alive, the log goes to a destination of its own: ./logger.txt (or
+// what BASEKIT_LOG names) as logger_on makes it, a file (logger_to_path), or
+// a stream the caller owns (logger_to_stream). The destination it found is
+// set aside, neither closed nor written, and put back when it ends, so
+// scopes nest: an inner one closes what it opened (a caller's stream is
+// flushed, never closed) and the outer one goes on. A file that cannot be
+// opened leaves the log where it was: is_open() is then false and errno
+// tells why.
 class log_scope {
  public:
-  log_scope() noexcept { ::logger_on(); }
-  ~log_scope() { ::logger_off(); }
+  log_scope() noexcept : outer_(::logger_detach()) { ::logger_on(); }
+  explicit log_scope(const char* path, bool append = false) noexcept : outer_(::logger_detach()) {
+    if (::logger_to_path(path, append ? 1 : 0) != 0) {
+      const int error = errno;
+      ::logger_attach(outer_);
+      errno = error;
+      own_ = false;
+    }
+  }
+  explicit log_scope(FILE* stream) noexcept : outer_(::logger_detach()) {
+    ::logger_to_stream(stream);
+  }
+  ~log_scope() {
+    if (own_) ::logger_attach(outer_);
+  }
   log_scope(const log_scope&) = delete;
   log_scope& operator=(const log_scope&) = delete;
-  // Whether the log file could be created.
-  bool is_open() const noexcept { return ::logger != nullptr; }
+  // Whether the scope's destination is the log.
+  bool is_open() const noexcept { return own_ && ::logger != nullptr; }
+
+ private:
+  t_log_destination outer_;
+  bool own_ = true;
+};
+
+// While alive, fn(const t_failure&) is the handler of failure lines
+// (logger_set_handler); the handler it found is put back when it ends. fn is
+// kept inside the scope (any callable, nothing allocated) and must not
+// throw: an exception from it ends the program. Set before other threads
+// log, as the handler is process-wide.
+template <class F>
+requires std::invocable<F&, const t_failure&>
+class handler_scope {
+ public:
+  explicit handler_scope(F fn) noexcept(std::is_nothrow_move_constructible_v<F>)
+      : fn_(std::move(fn)) {
+    outer_ = ::logger_get_handler(&outer_ctx_);
+    ::logger_set_handler(&handler_scope::call, this);
+  }
+  ~handler_scope() { ::logger_set_handler(outer_, outer_ctx_); }
+  handler_scope(const handler_scope&) = delete;
+  handler_scope& operator=(const handler_scope&) = delete;
+
+ private:
+  static void call(const t_failure* f, void* ctx) noexcept {
+    static_cast<handler_scope*>(ctx)->fn_(*f);
+  }
+  F fn_;
+  t_failure_handler outer_ = nullptr;
+  void* outer_ctx_ = nullptr;
 };
 
 // ---- crypt: bit arrays and words -----------------------------------------------
@@ -873,14 +937,21 @@ inline std::string_view chars(const t_1Dc* s) noexcept {
 // ---- file ---------------------------------------------------------------------------
 
 // The file at path as a terminated text, read in one pass (file_to_string_2);
-// as a buffer and its length (file_to_string_3: an unopenable file gives a
-// buffer of length 0, after file_open's line); as a record (file_create).
+// as a buffer and its length (file_to_string_3; a file that cannot be read
+// gives an empty handle, after file_open's line, and an empty file a buffer
+// of length 0: read_bytes clears the thread's last failure to tell them
+// apart); as a record (file_create).
 [[nodiscard]] inline text read_file(const char* path) noexcept {
   return text(::file_to_string_2(path));
 }
 [[nodiscard]] inline bytes read_bytes(const char* path) noexcept {
   uint64_t l = 0;
+  ::logger_clear_failure();
   char* p = ::file_to_string_3(path, &l);
+  if (p != nullptr && l == 0 && ::logger_last_failure() != nullptr) {
+    ::deallocate_1D_c(p);
+    p = nullptr;
+  }
   return bytes(p, l);
 }
 [[nodiscard]] inline file_record read_record(const char* path) noexcept {
