@@ -244,7 +244,8 @@ bool ByMemmem(const char* s, const char* p) {
 bool ByTwoWay(const char* s, const char* p) {
   const auto* t = reinterpret_cast<const unsigned char*>(s);
   const auto* q = reinterpret_cast<const unsigned char*>(p);
-  return basekit::internal::search::two_way(t, std::strlen(s), q, std::strlen(p));
+  return basekit::internal::search::TwoWay(q, std::strlen(p)).find(t, std::strlen(s), 0) !=
+         basekit::internal::search::kNone;
 }
 
 struct SearchCase {

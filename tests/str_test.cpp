@@ -242,6 +242,37 @@ void ExpectEveryPath(const char* s, const char* p) {
           << s << " / " << p << " path " << int(path) << " mode " << int(mode);
 }
 
+// Every path in every mode, measured and (without zeros) terminated, gives
+// the brute-force position and count of p in s.
+void ExpectFindAndCount(const std::string& s, const std::string& p) {
+  namespace search = basekit::internal::search;
+  const std::size_t at = bkref::Find(s, p);
+  const int64_t want = at == std::string::npos ? -1 : static_cast<int64_t>(at);
+  const uint64_t count = bkref::Count(s, p);
+  ASSERT_EQ(str_find_n(s.data(), s.size(), p.data(), p.size()), want) << s << " / " << p;
+  ASSERT_EQ(str_count_pattern_n(s.data(), s.size(), p.data(), p.size()), count) << s << " / " << p;
+  const bool terminated = s.find('\0') == std::string::npos && p.find('\0') == std::string::npos;
+  if (terminated) {
+    ASSERT_EQ(str_find(s.c_str(), p.c_str()), want) << s << " / " << p;
+    ASSERT_EQ(str_count_pattern(s.c_str(), p.c_str()), count) << s << " / " << p;
+  }
+  if (p.size() < 2) return;
+  for (const Path path : Paths()) {
+    for (const Mode mode : kModes) {
+      SCOPED_TRACE(std::string(basekit::internal::path_name(path)) + " mode " +
+                   std::to_string(int(mode)) + ": " + s + " / " + p);
+      const std::size_t n = s.size(), m = p.size();
+      ASSERT_EQ(search::locate(s.data(), n, p.data(), m, path, mode),
+                at == std::string::npos ? search::kNone : at);
+      ASSERT_EQ(search::count(s.data(), n, p.data(), m, path, mode), count);
+      if (!terminated) continue;
+      ASSERT_EQ(search::locate(s.c_str(), search::kTerminated, p.c_str(), m, path, mode),
+                at == std::string::npos ? search::kNone : at);
+      ASSERT_EQ(search::count(s.c_str(), search::kTerminated, p.c_str(), m, path, mode), count);
+    }
+  }
+}
+
 TEST(StrSearch, EveryPathAgreesOnTheEdgeCasesAndRandomTexts) {
   ASSERT_FALSE(Paths().empty());
   for (const char* p : {"", "a", "ab", "abac", "aab", "abd", "xab"})
@@ -264,7 +295,9 @@ TEST(StrSearch, EveryPathAgreesOnTheEdgeCasesAndRandomTexts) {
 
 // Texts and patterns cut from one periodic stream, often with one character
 // changed: near-misses at every position, the input on which a filter that
-// verifies each candidate does quadratic work and two-way must stay exact.
+// verifies each candidate does quadratic work and two-way must stay exact,
+// and many overlapping occurrences, which send the scan to two-way in the
+// middle of a count.
 TEST(StrSearch, EveryPathAgreesOnPeriodicTexts) {
   std::mt19937 rng(424242);
   for (int round = 0; round < 2000; ++round) {
@@ -282,6 +315,7 @@ TEST(StrSearch, EveryPathAgreesOnPeriodicTexts) {
     if (rng() % 3 == 0) s += p.substr(0, rng() % (p.size() + 1));
     if (rng() % 4 == 0 && !s.empty()) s[rng() % s.size()] = 'c';
     ExpectEveryPath(s.c_str(), p.c_str());
+    ExpectFindAndCount(s, p);
   }
 }
 
@@ -301,6 +335,9 @@ TEST(StrSearch, RunsOnASmallStack) {
         EXPECT_EQ(basekit::internal::search::find(ordinary.c_str(), "needle", path, mode), 1u);
       }
     EXPECT_EQ(str_search(hostile.c_str(), bad.c_str()), 0u);
+    EXPECT_EQ(str_find_n(hostile.data(), hostile.size(), bad.data(), bad.size()), -1);
+    EXPECT_EQ(str_count_pattern(hostile.c_str(), bad.c_str()), 0u);
+    EXPECT_EQ(str_count_pattern_n(ordinary.data(), ordinary.size(), "x", 1), uint64_t{1} << 16);
     EXPECT_EQ(str_count_occurrence(ordinary.c_str(), 'x'), uint64_t{1} << 16);
     EXPECT_EQ(str_is_alpha(ordinary.c_str()), 1u);
   });
@@ -334,7 +371,7 @@ TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
       SCOPED_TRACE(int(path));
       const auto* t = reinterpret_cast<const unsigned char*>(c.s.c_str());
       const auto* p = reinterpret_cast<const unsigned char*>(c.p.c_str());
-      Scan scan(t, p, c.p.size(), Mode::kAdaptive);
+      Scan scan(t, basekit::internal::search::kTerminated, p, c.p.size(), Mode::kAdaptive);
       Verdict v = basekit::internal::search::kGoOn;
       if (path == Path::kPortable) v = basekit::internal::search::scan_portable(scan);
 #if defined(__x86_64__)
@@ -378,37 +415,53 @@ class PageEnd {
     std::memcpy(at, s.c_str(), s.size() + 1);
     return at;
   }
+  // Places the bytes of s, without a terminator, so that they end the page.
+  const char* put_bytes(const std::string& s) {
+    char* at = base_ + page_ - s.size();
+    std::memcpy(at, s.data(), s.size());
+    return at;
+  }
 
  private:
   std::size_t page_ = 0;
   char* base_ = nullptr;
 };
 
+// Text lengths around the vector widths, and a whole page.
+std::vector<std::size_t> PageLengths(std::size_t room) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 160; ++n) lengths.push_back(n);
+  for (const std::size_t n : {255u, 1000u, 2047u, 3000u}) lengths.push_back(n);
+  lengths.push_back(room);
+  return lengths;
+}
+
+// Absent and present patterns of several lengths that end where s ends, the
+// longest as long as s and one character longer, of at most room characters.
+std::vector<std::string> EndPatterns(const std::string& s, std::size_t room) {
+  const std::size_t n = s.size();
+  std::vector<std::string> patterns = {"c", "ac", std::string(70, 'a') + "c"};
+  for (const std::size_t m : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17},
+                              std::size_t{64}, n, n + 1}) {
+    if (m == 0 || m > room) continue;
+    std::string end = m <= n ? s.substr(n - m) : s + "a";
+    patterns.push_back(end);
+    end[0] = 'c';
+    patterns.push_back(end);
+  }
+  return patterns;
+}
+
 TEST(StrSearch, ReadsNothingPastEitherTerminator) {
   PageEnd text, pattern;
   ASSERT_TRUE(text.ok() && pattern.ok());
   std::mt19937 rng(5);
-  std::vector<std::size_t> lengths;
-  for (std::size_t n = 0; n <= 160; ++n) lengths.push_back(n);
-  for (const std::size_t n : {255u, 1000u, 2047u, 3000u}) lengths.push_back(n);
-  lengths.push_back(text.room());
-  for (const std::size_t n : lengths) {
+  for (const std::size_t n : PageLengths(text.room())) {
     SCOPED_TRACE(n);
     std::string s(n, 'a');
     for (char& c : s) c = static_cast<char>('a' + rng() % 2);
     const char* t = text.put(s);
-    // Absent and present patterns of several lengths, the longest as long as
-    // the text and one character longer.
-    std::vector<std::string> patterns = {"c", "ac", std::string(70, 'a') + "c"};
-    for (const std::size_t m : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17},
-                                std::size_t{64}, n, n + 1}) {
-      if (m == 0 || m > pattern.room()) continue;
-      std::string end = m <= n ? s.substr(n - m) : s + "a";
-      patterns.push_back(end);
-      end[0] = 'c';
-      patterns.push_back(end);
-    }
-    for (const std::string& p : patterns) {
+    for (const std::string& p : EndPatterns(s, pattern.room())) {
       const char* q = pattern.put(p);
       const bool want = bkref::Search(s, p);
       EXPECT_EQ(str_search(t, q), want ? 1u : 0u) << p;
@@ -417,6 +470,151 @@ TEST(StrSearch, ReadsNothingPastEitherTerminator) {
           EXPECT_EQ(basekit::internal::search::find(t, q, path, mode), want ? 1u : 0u) << p;
     }
   }
+}
+
+// ---- find and count ---------------------------------------------------------
+
+// The answers of a Python session ("aaaaa".count("aa") == 2), except that the
+// empty pattern is counted 0 times; zeros are ordinary bytes in the measured
+// forms.
+TEST(StrFind, CasesWithTheirKnownAnswers) {
+  using namespace std::string_literals;
+  const struct {
+    std::string s, p;
+    int64_t find;
+    uint64_t count;
+  } cases[] = {
+      {"", "", 0, 0},
+      {"abc", "", 0, 0},
+      {"", "a", -1, 0},
+      {"ab", "abc", -1, 0},
+      {"abc", "abc", 0, 1},
+      {"aaaaa", "aa", 0, 2},
+      {"abababa", "aba", 0, 2},
+      {"ababac", "abac", 2, 1},
+      {"abcabcab", "cab", 2, 2},
+      {"mississippi", "issi", 1, 1},
+      {"mississippi", "ss", 2, 2},
+      {"mississippi", "i", 1, 4},
+      {"mississippi", "ppi", 8, 1},
+      {"a\xff"
+       "b",
+       "\xff", 1, 1},
+      {"ab\0ab\0\0ab"s, "b\0"s, 1, 2},
+      {"ab\0ab\0\0ab"s, "\0"s, 2, 3},
+      {"ab\0ab\0\0ab"s, "\0\0"s, 5, 1},
+      {"ab\0ab\0\0ab"s, "\0ab"s, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.s + " / " + c.p);
+    EXPECT_EQ(str_find_n(c.s.data(), c.s.size(), c.p.data(), c.p.size()), c.find);
+    EXPECT_EQ(str_count_pattern_n(c.s.data(), c.s.size(), c.p.data(), c.p.size()), c.count);
+    if (c.s.find('\0') == std::string::npos && c.p.find('\0') == std::string::npos) {
+      EXPECT_EQ(str_find(c.s.c_str(), c.p.c_str()), c.find);
+      EXPECT_EQ(str_count_pattern(c.s.c_str(), c.p.c_str()), c.count);
+    }
+  }
+}
+
+TEST(StrFind, EveryPathAgreesWithBruteForceOnRandomTexts) {
+  std::mt19937 rng(31337);
+  for (int round = 0; round < 3000; ++round) {
+    // Small alphabets, the zero byte one of the letters in every other round.
+    const int alphabet = 2 + round % 3;
+    const char first = round % 2 == 0 ? 'a' : '\0';
+    std::uniform_int_distribution<int> letter(0, alphabet - 1);
+    const int ls = std::uniform_int_distribution<int>(0, 300)(rng);
+    const int lp = std::uniform_int_distribution<int>(1, 12)(rng);
+    std::string s, p;
+    for (int i = 0; i < ls; ++i) s += static_cast<char>(first + letter(rng));
+    for (int i = 0; i < lp; ++i) p += static_cast<char>(first + letter(rng));
+    if (round % 5 == 0) s += p;  // at the very end
+    ExpectFindAndCount(s, p);
+  }
+}
+
+// A long hostile text in which the adaptive scan hands over to two-way, with
+// occurrences planted before, across and after the hand-over.
+TEST(StrFind, CountsAcrossTheHandOver) {
+  std::string bad;
+  for (int i = 0; i < 50; ++i) bad += "ab";
+  bad += "b" + bad;
+  for (const std::size_t gap : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{999}}) {
+    SCOPED_TRACE(gap);
+    std::string s;
+    for (int i = 0; i < 1 << 14; ++i) s += "ab";
+    for (const std::size_t at : {std::size_t{10}, std::size_t{3000}, std::size_t{20000}})
+      for (int k = 0; k < 3; ++k) s.replace(at + k * (bad.size() + gap), bad.size(), bad);
+    s += bad;
+    ExpectFindAndCount(s, bad);
+  }
+}
+
+// A measured text and pattern whose last bytes end a page followed by a page
+// that cannot be read: any read past either faults.
+TEST(StrFind, MeasuredFormsReadNothingPastTheirEnd) {
+  namespace search = basekit::internal::search;
+  PageEnd text, pattern;
+  ASSERT_TRUE(text.ok() && pattern.ok());
+  std::mt19937 rng(11);
+  for (const std::size_t n : PageLengths(text.room())) {
+    SCOPED_TRACE(n);
+    std::string s(n, 'a');
+    for (char& c : s) c = "ab\0"[rng() % 3];
+    const char* t = text.put_bytes(s);
+    for (const std::string& p : EndPatterns(s, pattern.room())) {
+      const char* q = pattern.put_bytes(p);
+      const std::size_t at = bkref::Find(s, p);
+      EXPECT_EQ(str_find_n(t, n, q, p.size()), at == std::string::npos ? -1 : int64_t(at));
+      EXPECT_EQ(str_count_pattern_n(t, n, q, p.size()), bkref::Count(s, p));
+      if (p.size() < 2) continue;
+      for (const Path path : Paths())
+        for (const Mode mode : kModes) {
+          EXPECT_EQ(search::locate(t, n, q, p.size(), path, mode),
+                    at == std::string::npos ? search::kNone : at);
+          EXPECT_EQ(search::count(t, n, q, p.size(), path, mode), bkref::Count(s, p));
+        }
+    }
+    const auto letters = std::count_if(s.begin(), s.end(), [](char c) { return RefLetter(c); });
+    EXPECT_EQ(str_count_occurrence_n(t, n, '\0'), uint64_t(std::count(s.begin(), s.end(), '\0')));
+    EXPECT_EQ(str_count_alpha_n(t, n), uint64_t(letters));
+    EXPECT_EQ(str_count_numeric_n(t, n), 0u);
+  }
+}
+
+// The measured counters take zeros as characters, over every code.
+TEST(StrCount, MeasuredFormsOverEveryCodeWithZerosInside) {
+  for (const int rounds : {1, 3, 70}) {
+    const std::string t = AllCodes(rounds) + std::string(5, '\0') + "abc9";
+    SCOPED_TRACE(t.size());
+    EXPECT_EQ(str_count_alpha_n(t.data(), t.size()),
+              uint64_t(std::count_if(t.begin(), t.end(), [](char c) { return RefLetter(c); })));
+    EXPECT_EQ(str_count_numeric_n(t.data(), t.size()),
+              uint64_t(std::count_if(t.begin(), t.end(), [](char c) { return RefDigit(c); })));
+    for (int code = 0; code < 256; ++code) {
+      const char c = static_cast<char>(code);
+      EXPECT_EQ(str_count_occurrence_n(t.data(), t.size(), c),
+                uint64_t(std::count(t.begin(), t.end(), c)))
+          << code;
+    }
+  }
+}
+
+// A null text or pattern of length 0 is read as empty; errno is never set.
+TEST(StrFind, NullWithLengthZeroAndErrnoKept) {
+  errno = EDOM;
+  EXPECT_EQ(str_find_n(nullptr, 0, "a", 1), -1);
+  EXPECT_EQ(str_find_n(nullptr, 0, nullptr, 0), 0);
+  EXPECT_EQ(str_find_n("abc", 3, nullptr, 0), 0);
+  EXPECT_EQ(str_count_pattern_n(nullptr, 0, "ab", 2), 0u);
+  EXPECT_EQ(str_count_pattern_n("abc", 3, nullptr, 0), 0u);
+  EXPECT_EQ(str_count_occurrence_n(nullptr, 0, 'a'), 0u);
+  EXPECT_EQ(str_count_alpha_n(nullptr, 0), 0u);
+  EXPECT_EQ(str_count_numeric_n(nullptr, 0), 0u);
+  const std::string big(1 << 20, 'a');
+  EXPECT_EQ(str_find(big.c_str(), "ab"), -1);
+  EXPECT_EQ(str_count_pattern(big.c_str(), "aaaaaaaaab"), 0u);
+  EXPECT_EQ(errno, EDOM);
 }
 
 // ---- extraction -------------------------------------------------------------

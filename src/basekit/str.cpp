@@ -45,6 +45,18 @@ extern "C" uint64_t str_count_occurrence(const char* s, char c) {
   return count_byte(s, std::strlen(s), c, best_path());
 }
 
+extern "C" uint64_t str_count_occurrence_n(const char* S, uint64_t n, char c) {
+  return n == 0 ? 0 : count_byte(S, n, c, best_path());
+}
+
+extern "C" uint64_t str_count_alpha_n(const char* S, uint64_t n) {
+  return n == 0 ? 0 : count_class(S, n, kLetters, best_path());
+}
+
+extern "C" uint64_t str_count_numeric_n(const char* S, uint64_t n) {
+  return n == 0 ? 0 : count_class(S, n, kDigits, best_path());
+}
+
 extern "C" uint64_t is_in_list(char c, const char* c_list) {
   return c != '\0' && std::strchr(c_list, c) != nullptr;
 }
@@ -112,6 +124,40 @@ extern "C" char* str_concat(char* s1, char* s2) { return str_concat_const(s1, s2
 extern "C" uint64_t str_search(const char* s, const char* pattern) {
   return basekit::internal::search::find(s, pattern, best_path(),
                                          basekit::internal::search::Mode::kAdaptive);
+}
+
+namespace {
+
+namespace search = basekit::internal::search;
+
+int64_t index(std::size_t at) { return at == search::kNone ? -1 : static_cast<int64_t>(at); }
+
+// The occurrences of p[0, m) in s[0, n), or in the terminated s when n is
+// search::kTerminated.
+uint64_t count_pattern(const char* s, std::size_t n, const char* p, std::size_t m) {
+  if (m == 0 || (n != search::kTerminated && m > n)) return 0;
+  if (m == 1)
+    return count_byte(s, n == search::kTerminated ? std::strlen(s) : n, p[0], best_path());
+  return search::count(s, n, p, m, best_path(), search::Mode::kAdaptive);
+}
+
+}  // namespace
+
+extern "C" int64_t str_find(const char* S, const char* P) {
+  return index(search::locate(S, search::kTerminated, P, std::strlen(P), best_path(),
+                              search::Mode::kAdaptive));
+}
+
+extern "C" int64_t str_find_n(const char* S, uint64_t n, const char* P, uint64_t m) {
+  return index(search::locate(S, n, P, m, best_path(), search::Mode::kAdaptive));
+}
+
+extern "C" uint64_t str_count_pattern(const char* S, const char* P) {
+  return count_pattern(S, search::kTerminated, P, std::strlen(P));
+}
+
+extern "C" uint64_t str_count_pattern_n(const char* S, uint64_t n, const char* P, uint64_t m) {
+  return count_pattern(S, n, P, m);
 }
 
 extern "C" char* str_extract(const char* s, char start, char end) {

@@ -59,6 +59,16 @@ BASEKIT_API uint64_t is_numeric(char c);
 BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_count_alpha(const char* s);
 BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_count_numeric(const char* s);
 
+/* The number of the first `n` characters of `S` equal to `c`, zeros counted
+ * like any other character (so a `c` of zero counts the zeros). `S` may be
+ * null when `n` is 0. */
+BASEKIT_API uint64_t str_count_occurrence_n(const char* S, uint64_t n, char c);
+
+/* The number of letters (digits) among the first `n` characters of `S`,
+ * zeros included and never counted. `S` may be null when `n` is 0. */
+BASEKIT_API uint64_t str_count_alpha_n(const char* S, uint64_t n);
+BASEKIT_API uint64_t str_count_numeric_n(const char* S, uint64_t n);
+
 /* 1 if every character of `s` is a letter (a digit), else 0; the empty text
  * gives 1. */
 BASEKIT_API BASEKIT_NONNULL(1) uint64_t str_is_alpha(const char* s);
@@ -92,6 +102,25 @@ BASEKIT_API BASEKIT_NONNULL(1, 2) char* str_concat_const(const char* s1, const c
  * O(length of s + length of pattern) time for every input, no allocation, and
  * no read past either terminator beyond what strlen may do. */
 BASEKIT_API BASEKIT_NONNULL(1, 2) uint64_t str_search(const char* s, const char* pattern);
+
+/* The index of the first occurrence of `P` in `S`, or -1 when there is none;
+ * the empty pattern is found at 0. The time, the memory and the reads are
+ * those of str_search. */
+BASEKIT_API BASEKIT_NONNULL(1, 2) int64_t str_find(const char* S, const char* P);
+
+/* The same over exactly the `n` characters of `S` and the `m` of `P`, zeros
+ * being ordinary characters: nothing past them is read. O(n + m) time for
+ * every input, no allocation. Either may be null when its length is 0. */
+BASEKIT_API int64_t str_find_n(const char* S, uint64_t n, const char* P, uint64_t m);
+
+/* The number of non-overlapping occurrences of `P` in `S`, taken from left
+ * to right (so "aa" occurs twice in "aaaaa"); 0 for an empty pattern. The
+ * time, the memory and the reads are those of str_search. */
+BASEKIT_API BASEKIT_NONNULL(1, 2) uint64_t str_count_pattern(const char* S, const char* P);
+
+/* The same over exactly the `n` characters of `S` and the `m` of `P`, as for
+ * str_find_n. Either may be null when its length is 0. */
+BASEKIT_API uint64_t str_count_pattern_n(const char* S, uint64_t n, const char* P, uint64_t m);
 
 /* A new text of what lies between the first `start` of `s` and the next
  * `end` (or the end of `s`), further `start`s left out; the empty text when

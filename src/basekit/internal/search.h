@@ -1,17 +1,22 @@
-// Internal: the substring search behind str_search. Not installed.
+// Internal: the substring search behind str_search, str_find and
+// str_count_pattern and their measured forms. Not installed.
 //
 // Header-only so that the tests and the fuzz targets can run each path on
 // its own in any build of the library. Two parts:
 //
-// - two_way: Crochemore and Perrin's two-way search over a text of known
+// - TwoWay: Crochemore and Perrin's two-way search over a text of known
 //   length, O(n + m) comparisons and O(1) memory whatever the input.
-// - find: a scan of a terminated text that keeps only the candidates whose
-//   characters at four offsets match the pattern's (16 to 64 positions per
-//   step, SSE2 or AVX2), each verified word by word. It reads the text only up
-//   to a frontier that strnlen has vouched for, so it never reads past the
-//   terminator beyond what strnlen itself may. The verification work is
-//   counted; once it passes a linear budget the rest of the text is measured
-//   and handed to two_way, so the whole search stays O(n + m).
+// - Scan: a scan that keeps only the candidates whose characters at four
+//   offsets match the pattern's (16 to 64 positions per step, SSE2 or AVX2),
+//   each verified word by word. A measured text is read inside its n bytes
+//   only; a terminated one only up to a frontier that strnlen has vouched
+//   for, so it never reads past the terminator beyond what strnlen itself
+//   may. The verification work is counted; once it passes a linear budget the
+//   rest of the text is measured and handed to two-way, so the whole search
+//   stays O(n + m).
+//
+// Both find the first occurrence or count the non-overlapping ones, left to
+// right.
 #ifndef BASEKIT_INTERNAL_SEARCH_H_
 #define BASEKIT_INTERNAL_SEARCH_H_
 
@@ -59,21 +64,33 @@ inline std::ptrdiff_t maximal_suffix(const u8* x, std::ptrdiff_t m, std::ptrdiff
   return ms;
 }
 
-// True if p[0, m) occurs in t[0, n); m >= 1.
-inline bool two_way(const u8* t, std::size_t n, const u8* p, std::size_t m) {
-  if (m > n) return false;
-  const std::ptrdiff_t M = static_cast<std::ptrdiff_t>(m), N = static_cast<std::ptrdiff_t>(n);
-  std::ptrdiff_t p1, p2;
-  const std::ptrdiff_t s1 = maximal_suffix(p, M, &p1, false);
-  const std::ptrdiff_t s2 = maximal_suffix(p, M, &p2, true);
-  const std::ptrdiff_t ell = s1 > s2 ? s1 : s2;  // the critical position
-  std::ptrdiff_t per = s1 > s2 ? p1 : p2;
+// No position.
+inline constexpr std::size_t kNone = SIZE_MAX;
 
-  if (std::memcmp(p, p + per, static_cast<std::size_t>(ell + 1)) == 0) {
-    // Periodic pattern: after a match of the right part, remember how much of
-    // the left part the shift by the period leaves matched.
+// The critical factorisation of a pattern p[0, m), m >= 1, computed once.
+class TwoWay {
+ public:
+  TwoWay(const u8* p, std::size_t m) : p_(p), m_(static_cast<std::ptrdiff_t>(m)) {
+    std::ptrdiff_t p1, p2;
+    const std::ptrdiff_t s1 = maximal_suffix(p, m_, &p1, false);
+    const std::ptrdiff_t s2 = maximal_suffix(p, m_, &p2, true);
+    ell_ = s1 > s2 ? s1 : s2;
+    per_ = s1 > s2 ? p1 : p2;
+    periodic_ = std::memcmp(p, p + per_, static_cast<std::size_t>(ell_ + 1)) == 0;
+    if (!periodic_) per_ = (ell_ + 1 > m_ - ell_ - 1 ? ell_ + 1 : m_ - ell_ - 1) + 1;
+  }
+
+  // The first position from `from` on at which the pattern occurs in
+  // t[0, n), or kNone.
+  std::size_t find(const u8* t, std::size_t n, std::size_t from) const {
+    const u8* p = p_;
+    const std::ptrdiff_t M = m_, ell = ell_, per = per_;
+    if (n < from || n - from < static_cast<std::size_t>(M)) return kNone;
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(n) - M;
+    // A periodic pattern remembers, after a match of the right part, how
+    // much of the left part the shift by the period leaves matched.
     std::ptrdiff_t memory = -1;
-    for (std::ptrdiff_t j = 0; j <= N - M;) {
+    for (std::ptrdiff_t j = static_cast<std::ptrdiff_t>(from); j <= last;) {
       std::ptrdiff_t i = (ell > memory ? ell : memory) + 1;
       while (i < M && p[i] == t[i + j]) ++i;
       if (i < M) {
@@ -83,27 +100,18 @@ inline bool two_way(const u8* t, std::size_t n, const u8* p, std::size_t m) {
       }
       i = ell;
       while (i > memory && p[i] == t[i + j]) --i;
-      if (i <= memory) return true;
+      if (i <= memory) return static_cast<std::size_t>(j);
       j += per;
-      memory = M - per - 1;
+      if (periodic_) memory = M - per - 1;
     }
-    return false;
+    return kNone;
   }
-  per = (ell + 1 > M - ell - 1 ? ell + 1 : M - ell - 1) + 1;
-  for (std::ptrdiff_t j = 0; j <= N - M;) {
-    std::ptrdiff_t i = ell + 1;
-    while (i < M && p[i] == t[i + j]) ++i;
-    if (i < M) {
-      j += i - ell;
-      continue;
-    }
-    i = ell;
-    while (i >= 0 && p[i] == t[i + j]) --i;
-    if (i < 0) return true;
-    j += per;
-  }
-  return false;
-}
+
+ private:
+  const u8* p_;
+  std::ptrdiff_t m_, ell_ = 0, per_ = 0;
+  bool periodic_ = false;
+};
 
 // ---- the filtered scan --------------------------------------------------------
 
@@ -148,16 +156,26 @@ inline std::size_t common_prefix(const u8* a, const u8* b, std::size_t n) {
 
 enum Verdict { kGoOn, kFound, kAbsent, kHandOver };
 
+// The length that marks a text ended by its terminator instead.
+inline constexpr std::size_t kTerminated = SIZE_MAX;
+
+// Whether a search stops at the first occurrence or counts them all.
+enum class Goal { kFirst, kCount };
+
 struct Scan {
   const u8* t;
   const u8* p;
   std::size_t m;  // >= 2
   Mode mode;
-  std::size_t o[4] = {};  // the offsets in the pattern that the filter tests
-  std::size_t known = 0;  // t[0, known) holds no zero
-  bool ended = false;     // and t[known] is the terminator
-  std::size_t work = 0;   // verification work so far, in bytes compared
-  std::size_t at = 0;     // where two_way takes over
+  Goal goal;
+  std::size_t o[4] = {};      // the offsets in the pattern that the filter tests
+  std::size_t known = 0;      // t[0, known) is text (holds no zero if terminated)
+  bool ended = false;         // and the text ends at known
+  std::size_t work = 0;       // verification work so far, in bytes compared
+  std::size_t at = 0;         // where two-way takes over
+  std::size_t first = kNone;  // the first occurrence found
+  uint64_t count = 0;         // the occurrences counted
+  std::size_t next = 0;       // where the next one may begin
 
   // Each strnlen vouches for at least this much, which the scan then reads
   // from L1. The vector scans prefetch kAhead bytes beyond their farthest
@@ -168,8 +186,14 @@ struct Scan {
   // per byte of text scanned, beyond a head start.
   static constexpr std::size_t kCandidate = 16, kPerByte = 8, kHeadStart = 4096;
 
-  Scan(const u8* text, const u8* pattern, std::size_t length, Mode how)
-      : t(text), p(pattern), m(length), mode(how) {
+  // A text of n bytes, or a terminated one when n is kTerminated.
+  Scan(const u8* text, std::size_t n, const u8* pattern, std::size_t length, Mode how,
+       Goal want = Goal::kFirst)
+      : t(text), p(pattern), m(length), mode(how), goal(want) {
+    if (n != kTerminated) {
+      known = n;
+      ended = true;
+    }
     // The rarest character, then the rarest of another value at another
     // offset (or any other offset), and so on: four distinct offsets when
     // m >= 4, so that m <= 4 needs no verification.
@@ -205,12 +229,25 @@ struct Scan {
     return known >= want;
   }
 
+  // An occurrence at j: the end of a search for the first, one more for a
+  // count, which then skips the candidates that overlap it.
+  Verdict occurs(std::size_t j) {
+    if (goal == Goal::kFirst) {
+      first = j;
+      return kFound;
+    }
+    ++count;
+    next = j + m;
+    return kGoOn;
+  }
+
   // Verifies the candidate at j, whose filtered characters match; t[j, j + m)
   // is known.
   Verdict check(std::size_t j) {
-    if (m <= 4) return kFound;
+    if (j < next) return kGoOn;
+    if (m <= 4) return occurs(j);
     const std::size_t same = common_prefix(t + j, p, m);
-    if (same == m) return kFound;
+    if (same == m) return occurs(j);
     work += same + kCandidate;
     if (mode == Mode::kAdaptive && work > kPerByte * j + 4 * m + kHeadStart) {
       at = j;
@@ -338,13 +375,11 @@ inline Verdict scan_sse2(Scan& s) {
 }
 #endif
 
-// 1 if `pattern` occurs in the terminated text `s`, else 0; an empty pattern
-// gives 0. `path` must be available.
-inline uint64_t find(const char* s, const char* pattern, Path path, Mode mode) {
-  const std::size_t m = std::strlen(pattern);
-  if (m == 0) return 0;
-  if (m == 1) return std::strchr(s, pattern[0]) != nullptr;
-  Scan scan(reinterpret_cast<const u8*>(s), reinterpret_cast<const u8*>(pattern), m, mode);
+// Searches p[0, m), m >= 2, in t[0, n) or, when n is kTerminated, in the
+// terminated text t. `path` must be available().
+inline Scan run(const u8* t, std::size_t n, const u8* p, std::size_t m, Goal goal, Path path,
+                Mode mode) {
+  Scan scan(t, n, p, m, mode, goal);
   Verdict v = kHandOver;
   if (mode != Mode::kTwoWay) {
     switch (path) {
@@ -361,9 +396,52 @@ inline uint64_t find(const char* s, const char* pattern, Path path, Mode mode) {
         break;
     }
   }
-  if (v != kHandOver) return v == kFound;
-  const std::size_t n = scan.known + (scan.ended ? 0 : std::strlen(s + scan.known));
-  return two_way(scan.t + scan.at, n - scan.at, scan.p, m);
+  if (v != kHandOver) return scan;
+  // Two-way takes the rest of the text from the candidate where the scan
+  // stopped, which lies past the last occurrence counted.
+  const std::size_t end =
+      scan.ended ? scan.known
+                 : scan.known + std::strlen(reinterpret_cast<const char*>(t) + scan.known);
+  const TwoWay two_way(p, m);
+  for (std::size_t j = scan.at;;) {
+    j = two_way.find(t, end, j);
+    if (j == kNone || scan.occurs(j) == kFound) break;
+    j = scan.next;
+  }
+  return scan;
+}
+
+// The first position of p[0, m) in t[0, n) (or in the terminated text t
+// when n is kTerminated), or kNone; 0 for an empty pattern.
+inline std::size_t locate(const char* t, std::size_t n, const char* p, std::size_t m, Path path,
+                          Mode mode) {
+  if (m == 0) return 0;
+  if (n != kTerminated && m > n) return kNone;
+  if (m == 1) {
+    const void* at = n == kTerminated ? std::strchr(t, p[0]) : std::memchr(t, p[0], n);
+    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - t) : kNone;
+  }
+  return run(reinterpret_cast<const u8*>(t), n, reinterpret_cast<const u8*>(p), m, Goal::kFirst,
+             path, mode)
+      .first;
+}
+
+// The number of non-overlapping occurrences of p[0, m), m >= 2, in t[0, n)
+// (or in the terminated text t when n is kTerminated), left to right.
+inline uint64_t count(const char* t, std::size_t n, const char* p, std::size_t m, Path path,
+                      Mode mode) {
+  if (n != kTerminated && m > n) return 0;
+  return run(reinterpret_cast<const u8*>(t), n, reinterpret_cast<const u8*>(p), m, Goal::kCount,
+             path, mode)
+      .count;
+}
+
+// 1 if `pattern` occurs in the terminated text `s`, else 0; an empty pattern
+// gives 0. `path` must be available.
+inline uint64_t find(const char* s, const char* pattern, Path path, Mode mode) {
+  const std::size_t m = std::strlen(pattern);
+  if (m == 0) return 0;
+  return locate(s, kTerminated, pattern, m, path, mode) != kNone;
 }
 
 }  // namespace basekit::internal::search
