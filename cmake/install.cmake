@@ -1,9 +1,14 @@
 include(CMakePackageConfigHelpers)
 
+# Two install components, the two Debian packages of scripts/package:
+# basekit-runtime holds the shared library (with its SONAME link),
+# basekit-dev everything else. A plain cmake --install installs both.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME basekit-dev)
 install(TARGETS basekit basekit_cxx EXPORT basekitTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT basekit-dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT basekit-runtime
+    NAMELINK_COMPONENT basekit-dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT basekit-runtime)
 install(FILES ${BASEKIT_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/basekit)
 # The licence goes with the documentation, under basekit's own name also when
 # a parent project installs it.
@@ -26,8 +31,15 @@ set(BASEKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/basekit)
 install(EXPORT basekitTargets NAMESPACE basekit:: DESTINATION ${BASEKIT_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/basekitConfig.cmake.in
   ${PROJECT_BINARY_DIR}/basekitConfig.cmake INSTALL_DESTINATION ${BASEKIT_CMAKE_DIR})
+# While 0.x, a minor release may break the interface (docs/versioning.md):
+# a request for 0.2 accepts 0.2.x alone.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(BASEKIT_COMPATIBILITY SameMinorVersion)
+else()
+  set(BASEKIT_COMPATIBILITY SameMajorVersion)
+endif()
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/basekitConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
+  COMPATIBILITY ${BASEKIT_COMPATIBILITY})
 install(FILES ${PROJECT_BINARY_DIR}/basekitConfig.cmake ${PROJECT_BINARY_DIR}/basekitConfigVersion.cmake
   DESTINATION ${BASEKIT_CMAKE_DIR})
 

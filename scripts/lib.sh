@@ -26,7 +26,7 @@ need_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config)
+BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config python3)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind clang-format-14 python3)
 
 configure() {  # configure BUILD_DIR [cmake args...]

@@ -758,14 +758,30 @@ bool Bytes(const char* got, const std::string& want, bool terminated) {
 
 // The growing readers' allocations over a source: their first buffer (a
 // regular file's reported size and one, or a block when the size tells
-// nothing: a pipe, /proc/version, an empty file), one for each growth while
-// they read (64 KiB -> 128 KiB -> 256 KiB for a pipe of 150000 bytes), and,
-// when the buffer ends up larger than its content, a last one that gives back
-// the unused room. Only that last one may fail without failing the read.
+// nothing: a pipe, /proc/version, an empty file); for a source of unknown
+// size whose first 4 KiB read comes back full (the pipe), the scratch block
+// that it is read through; one for each growth while they read (64 KiB ->
+// 128 KiB -> 256 KiB for a pipe of 150000 bytes); and, when the buffer ends
+// up larger than its content, a last one that gives back the unused room.
+// Only the scratch block (without it the source is read on the stack) and
+// that last one may fail without failing the read.
+long Scratch(const Source& src) { return src.kind == Kind::kPipe ? 1 : 0; }
 long Growths(const Source& src) { return src.kind == Kind::kPipe ? 2 : 0; }
 bool Trimmed(const Source& src) { return src.kind != Kind::kFile || src.n == 0; }
-bool TrimSite(const Source& src, long k) { return Trimmed(src) && k == 2 + Growths(src); }
-long ReadSites(const Source& src) { return 1 + Growths(src) + (Trimmed(src) ? 1 : 0); }
+bool TrimSite(const Source& src, long k) {
+  return Trimmed(src) && k == 2 + Scratch(src) + Growths(src);
+}
+long ReadSites(const Source& src) {
+  return 1 + Scratch(src) + Growths(src) + (Trimmed(src) ? 1 : 0);
+}
+// Whether failing allocation k (alone, or with every one after it) still
+// reads the whole content.
+bool Spared(const Source& src, long k, bool persistent) {
+  return TrimSite(src, k) || (Scratch(src) != 0 && k == 2 && !persistent);
+}
+bool Whole(const FaultRun& r, const Source& src) {
+  return !r.failed() || Spared(src, r.fail_at(), r.persistent());
+}
 
 void AddFiles(std::vector<Scenario>& table) {
   const std::string a1 = L("allocate::allocate_1D_c -> %s\n");
@@ -785,13 +801,13 @@ void AddFiles(std::vector<Scenario>& table) {
                        WithSource(src, [&](const char* p) {
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_1(p); });
-                         const bool whole = !r.failed() || TrimSite(src, r.fail_at());
+                         const bool whole = Whole(r, src);
                          r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
                          if (s != nullptr) deallocate_1D_c(s);
                        });
                      },
-                     [a1, t1, src](long k, bool) {
-                       if (TrimSite(src, k)) return std::string();
+                     [a1, t1, src](long k, bool persistent) {
+                       if (Spared(src, k, persistent)) return std::string();
                        return k == 1 ? a1 : t1;
                      }});
     table.push_back({"file_to_string_2(" + src.name() + ")", ReadSites(src),
@@ -799,12 +815,14 @@ void AddFiles(std::vector<Scenario>& table) {
                        WithSource(src, [&](const char* p) {
                          char* s = nullptr;
                          r.call([&] { s = file_to_string_2(p); });
-                         const bool whole = !r.failed() || TrimSite(src, r.fail_at());
+                         const bool whole = Whole(r, src);
                          r.check(whole ? Bytes(s, src.content(), true) : s == nullptr, "content");
                          if (s != nullptr) deallocate_1D_c(s);
                        });
                      },
-                     [s2, src](long k, bool) { return TrimSite(src, k) ? std::string() : s2; }});
+                     [s2, src](long k, bool persistent) {
+                       return Spared(src, k, persistent) ? std::string() : s2;
+                     }});
     // file_to_string_3: allocate_1D_c's first buffer, then the growths and
     // the trim. Without its first buffer it reads into one grown from none
     // (an empty source then gives null); a failed growth gives null, no line.
@@ -816,7 +834,7 @@ void AddFiles(std::vector<Scenario>& table) {
                          r.call([&] { s = file_to_string_3(p, &l); });
                          const std::string text = src.content();
                          const std::string want = text.empty() ? std::string(1, '\0') : text;
-                         bool whole = !r.failed() || TrimSite(src, r.fail_at());
+                         bool whole = Whole(r, src);
                          if (r.fail_at() == 1 && !r.persistent()) whole = !text.empty();
                          if (whole)
                            r.check(Bytes(s, want, false) && l == text.size(), "content");

@@ -171,6 +171,45 @@ TYPED_TEST(PtropDisplay, EmptyShapesPrintTheHeaderAlone) {
   EXPECT_EQ(this->Log(), "");
 }
 
+// A listing that standard output refuses leaves errno as it was, in every
+// shape; long enough to move into the large block and write it out more than
+// once.
+TYPED_TEST(PtropDisplay, ListingThatCannotBeWrittenKeepsErrno) {
+  using A = TypeParam;
+  using T = typename A::T;
+  typename A::D3* s3 = A::create3(2, 3, 1000);
+  ASSERT_NE(s3, nullptr);
+  ASSERT_NE(s3->da, nullptr);
+  for (uint64_t i = 0; i < 2; ++i)
+    for (uint64_t j = 0; j < 3; ++j)
+      for (uint64_t k = 0; k < 1000; ++k) s3->da[i][j][k] = T(33 + 16 * i + 4 * j + k % 90);
+  const typename A::D2 s2 = {s3->da[1], 3, 1000};
+  const typename A::D1 s1 = {s3->da[0][2], 1000};
+  const std::string title(70000, 't');  // longer than the large block
+  const struct {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"1D", [&] { A::display1(s1.da, 1000, "t"); }},
+      {"2D", [&] { A::display2(s2.da, 3, 1000, "t"); }},
+      {"3D", [&] { A::display3(s3->da, 2, 3, 1000, "t"); }},
+      {"da 1D", [&] { A::displayda1(&s1, "t"); }},
+      {"da 2D", [&] { A::displayda2(&s2, "t"); }},
+      {"da 3D", [&] { A::displayda3(s3, "t"); }},
+      {"long title", [&] { A::display1(s1.da, 3, title.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bktest::FullStdout full;
+    this->PresetErrno();
+    c.call();
+    EXPECT_EQ(errno, this->kPresetErrno);
+    EXPECT_TRUE(std::ferror(stdout));
+  }
+  A::destroy3(s3);
+  EXPECT_EQ(this->Log(), "");
+}
+
 // ---- differential: the listing of many values against snprintf ----------
 
 template <class T>
@@ -423,6 +462,26 @@ TEST_F(PtropDisplayBytes, LongListingsStayInOrderWithOtherOutput) {
             }),
             want);
   deallocate_1D_lli(p);
+}
+
+// Long doubles that each formatter takes, in every rounding mode, on a
+// standard output that refuses them: errno as it was.
+TEST_F(PtropDisplayBytes, LongDoubleListingThatCannotBeWrittenKeepsErrno) {
+  const long double ld[] = {0.1L,           2.5L, -1e4000L,  LDBL_MAX, LDBL_TRUE_MIN,
+                            -LDBL_TRUE_MIN, NAN,  -INFINITY, -0.0L,    1.0L / 3};
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(std::fesetround(mode), 0);
+    {
+      bktest::FullStdout full;
+      PresetErrno();
+      display_1D_ld(ld, sizeof ld / sizeof ld[0], "ld");
+      EXPECT_EQ(errno, kPresetErrno);
+      EXPECT_TRUE(std::ferror(stdout));
+    }
+    std::fesetround(FE_TONEAREST);
+  }
+  EXPECT_EQ(Log(), "");
 }
 
 // Every shape of listing, with the longest elements of each type, runs on a

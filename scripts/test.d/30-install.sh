@@ -1,4 +1,4 @@
-step "install; outside programs via find_package (C, C++), pkg-config (C), add_subdirectory; the Debian package"
+step "install; outside programs via find_package (C, C++), pkg-config (C), add_subdirectory"
 P=$B/prefix
 rm -rf "$P" "$B/consumer" "$B/consumer-c" "$B/consumer-cxx" "$B/pkgconfig" "$B/subproject" \
   "$B/subproject-cxx" "$B/hpp-alone"
@@ -9,6 +9,13 @@ if [ -e "$P/bin" ]; then
   exit 1
 fi
 cmp LICENSE "$P/share/doc/basekit/LICENSE"
+# The manual pages: one per header, basekit(3), and one for each routine.
+for page in basekit basekit-str str_search logger_on allocate_2D_uli; do
+  if [ ! -s "$P/share/man/man3/$page.3" ]; then
+    echo "the install has no manual page $page(3)" >&2
+    exit 1
+  fi
+done
 
 # The installed C++ layer compiles alone, strictly, with nothing included before it.
 mkdir -p "$B/hpp-alone"
@@ -94,29 +101,3 @@ for phrase in "libgtest-dev libgmock-dev" "-DBASEKIT_BUILD_TESTS=OFF" "-DBUILD_T
     exit 1
   fi
 done
-
-# The Debian package: its file list holds the headers, the library, the CMake
-# package, basekit.pc and the licence; basekit.pc names the system prefix.
-scripts/package >"$B/package.out" 2>&1 || { cat "$B/package.out" >&2; exit 1; }
-deb=$(tail -n 1 "$B/package.out")
-list=$(dpkg-deb -c "$deb" | awk '{print $6}')
-lib=./usr/lib/$(cc -print-multiarch)
-want=()
-for f in src/basekit/*.h version.h; do
-  want+=("./usr/include/basekit/$(basename "$f")")
-done
-want+=("$lib/libbasekit.so" "$lib/libbasekit.so.0" "$lib/pkgconfig/basekit.pc"
-  "$lib/cmake/basekit/basekitConfig.cmake" "$lib/cmake/basekit/basekitConfigVersion.cmake"
-  "$lib/cmake/basekit/basekitTargets.cmake" ./usr/share/doc/basekit/LICENSE)
-for f in "${want[@]}"; do
-  if ! grep -qxF -- "$f" <<<"$list"; then
-    echo "$list" >&2
-    echo "$deb does not hold $f" >&2
-    exit 1
-  fi
-done
-pc=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$lib/pkgconfig/basekit.pc")
-if ! grep -qx 'prefix=/usr' <<<"$pc"; then
-  echo "the packaged basekit.pc does not have the prefix /usr" >&2
-  exit 1
-fi

@@ -50,7 +50,9 @@ quiet cmake -DDEMO="$P/bin/basekit-demo" -DWORKDIR="$B/shared/demo_run" -P tests
 
 # The library exports only what the installed headers declare.
 declared=$(scripts/public-symbols "$P/include")
-exported=$(nm -D --defined-only "$so" | awk '{print $NF}' | LC_ALL=C sort -u)
+# The version nodes are absolute symbols of their own; names carry their version.
+exported=$(nm -D --defined-only "$so" | awk '$2 != "A" {sub(/@.*/, "", $NF); print $NF}' |
+  LC_ALL=C sort -u)
 leaked=$(LC_ALL=C comm -13 <(echo "$declared") <(echo "$exported"))
 if [ -n "$leaked" ]; then
   echo "exported by $soname but declared in no public header:" >&2

@@ -124,7 +124,8 @@ bool at_reported_end(const Source& s, uint64_t total, std::size_t r, std::size_t
 }
 
 // Reads the source from `start`, where it stands, to its end, handing each
-// block to fn(block, n). False on a read error (errno tells which). Small
+// block to fn(block, n), which returns whether to go on. False on a read
+// error (errno tells which) or when fn stops the reading. Small
 // files are read on the stack; a larger one into a heap block, or, when that
 // cannot be had, on the stack all the same. A regular file read up to its
 // size needs no heap block to see its end.
@@ -162,7 +163,10 @@ bool for_each_block(const Source& s, uint64_t start, Fn fn) {
     if (r == 0) break;
     const auto k = static_cast<std::size_t>(r);
     total += k;
-    fn(static_cast<const char*>(buf), k);
+    if (!fn(static_cast<const char*>(buf), k)) {
+      ok = false;
+      break;
+    }
     if (at_reported_end(s, total, k, room)) break;
     if (buf == small && k == room && !tried && !(s.regular && total >= s.size)) grow = true;
   }
@@ -212,40 +216,56 @@ struct Ending {
 // content and its terminator, or, for an empty unterminated reading, the
 // first byte of a first buffer; a buffer grown from none that nothing was
 // read into is released (p null). On failure: the ending's line, the buffer
-// released (p null), false. The page hint always covers the whole block, so
-// that a block that malloc mapped stays one mapping, which realloc moves
-// without copying.
+// released (p null), false.
 bool read_into(const Source& s, Buffer& b, const Ending& e) {
   const bool had_first = b.p != nullptr;
-  basekit::internal::advise_huge_pages(b.p, b.room);
-  for (;;) {
-    const std::size_t end = b.fixed ? b.room - 1 : b.room;
-    if (b.len == end) {
-      if (b.fixed) break;
-      const std::size_t bigger = next_room(b.room);
-      char* q = static_cast<char*>(std::realloc(b.p, bigger));
-      if (q == nullptr) {
-        release(b.p);
-        b.p = nullptr;
-        if (e.no_room != nullptr) report(e.no_room, s.path);
-        return false;
+  bool no_room = false;
+  const auto grow = [&b, &no_room] {
+    const std::size_t bigger = next_room(b.room);
+    char* q = static_cast<char*>(std::realloc(b.p, bigger));
+    no_room = q == nullptr;
+    if (q == nullptr) return false;
+    b.p = q;
+    b.room = bigger;
+    return true;
+  };
+  bool read = true;
+  if (s.regular && s.size > 0) {
+    // A file of known size is read straight into its buffer, which the page
+    // hint covers whole, so that a block that malloc mapped stays one
+    // mapping, which realloc moves without copying.
+    basekit::internal::advise_huge_pages(b.p, b.room);
+    for (;;) {
+      const std::size_t end = b.fixed ? b.room - 1 : b.room;
+      if (b.len == end) {
+        if (b.fixed || !grow()) break;
+        continue;
       }
-      b.p = q;
-      b.room = bigger;
-      basekit::internal::advise_huge_pages(q, bigger);
-      continue;
+      const std::size_t asked = end - b.len;
+      const ssize_t r = read_some(s.fd, b.p + b.len, asked);
+      read = r >= 0;
+      if (r <= 0) break;
+      b.len += static_cast<std::size_t>(r);
+      if (at_reported_end(s, b.len, static_cast<std::size_t>(r), asked)) break;
     }
-    const std::size_t asked = end - b.len;
-    const ssize_t r = read_some(s.fd, b.p + b.len, asked);
-    if (r < 0) {
-      release(b.p);
-      b.p = nullptr;
-      report(e.read_failed, s.path);
-      return false;
-    }
-    if (r == 0) break;
-    b.len += static_cast<std::size_t>(r);
-    if (at_reported_end(s, b.len, static_cast<std::size_t>(r), asked)) break;
+  } else {
+    // Any other source is read in blocks that are copied in: the pages of the
+    // growing buffer are then first touched outside the reads (a pipe's
+    // writer waits while a read into fresh pages faults them in).
+    read = for_each_block(s, 0, [&b, &grow](const char* p, std::size_t n) {
+      while (b.room - b.len <= n)
+        if (!grow()) return false;
+      std::memcpy(b.p + b.len, p, n);
+      b.len += n;
+      return true;
+    });
+  }
+  if (no_room || !read) {
+    release(b.p);
+    b.p = nullptr;
+    const char* line = no_room ? e.no_room : e.read_failed;
+    if (line != nullptr) report(line, s.path);
+    return false;
   }
   if (e.terminated) b.p[b.len] = '\0';
   std::size_t keep = b.len + (e.terminated ? 1 : 0);
@@ -297,6 +317,7 @@ extern "C" uint64_t file_count_line(const char* p) {
   uint64_t lines = 0;
   if (!for_each_block(src, 0, [&lines](const char* b, std::size_t n) {
         lines += basekit::internal::count_byte(b, n, '\n', basekit::internal::best_path());
+        return true;
       })) {
     report(kCountLine, p);
     return 0;
@@ -322,7 +343,10 @@ extern "C" uint64_t file_length(const char* p) {
     const uint64_t last = (src.size - 1) / kSmall * kSmall;
     if (seek(last)) from = last;
   }
-  const auto add = [&n](const char*, std::size_t k) { n += k; };
+  const auto add = [&n](const char*, std::size_t k) {
+    n += k;
+    return true;
+  };
   bool ok = for_each_block(src, from, add);
   if (ok && from > 0 && n < src.size - from && seek(0)) {
     from = 0;
@@ -380,6 +404,7 @@ extern "C" uint64_t file_count_occurrence(const char* p, char c) {
         if (!zero)
           k += basekit::internal::count_byte_before_zero(b, n, c, &zero,
                                                          basekit::internal::best_path());
+        return true;
       })) {
     report(kToString2, p);
     return 0;

@@ -38,11 +38,11 @@
  * released before it returns, and writes to stdout in pieces of up to 64 KiB
  * (a longer title in one piece). When that malloc fails, the listing goes on
  * in the stack block, writing pieces of up to 4 KiB: the same bytes, no log
- * line, errno kept. A listing needs at most about 8 KiB of stack: its block,
- * std::to_chars of the longest doubles, or 2.2 KiB of digits for a long
- * double past 2^128; plus what snprintf or printf need for the elements left
- * to them, floating elements in another rounding mode and long double
- * encodings that the x87 rejects.
+ * line, errno kept. A listing that standard output refuses (a full disk, a
+ * closed pipe) leaves errno as it was too; the stream's error flag tells. A listing needs at most
+ * about 8 KiB of stack: its block, std::to_chars of the longest doubles, or 2.2 KiB of digits for a
+ * long double past 2^128; plus what snprintf or printf need for the elements left to them, floating
+ * elements in another rounding mode and long double encodings that the x87 rejects.
  *
  * Log lines (basekit/logger.h), "<group>::<routine> -> <strerror(errno)>\n",
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups

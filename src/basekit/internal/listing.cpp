@@ -41,7 +41,9 @@ constexpr std::size_t kLineMax = kElemMax<T> + 80;
 // fills. The block starts on the stack, small; the first time it fills, it
 // is moved once into a 64 KiB block from malloc, which makes a long listing
 // cost far fewer writes. When malloc fails, the listing goes on in the small
-// block: the same bytes, errno kept, no log line.
+// block: the same bytes, no log line. errno is as it was when the object
+// goes, whatever malloc and the writes (refused by a full disk, a closed
+// pipe) left in it.
 class Out {
  public:
   Out() = default;
@@ -88,7 +90,6 @@ class Out {
   void make_room() {
     if (buf_ == small_ && !tried_) {
       tried_ = true;
-      const errno_saver keep;
       if (char* b = static_cast<char*>(std::malloc(kLarge))) {
         std::memcpy(b, buf_, n_);
         buf_ = b;
@@ -99,6 +100,7 @@ class Out {
     flush();
   }
 
+  const errno_saver keep_;  // first in, last out: after the final flush
   char small_[kSmall];
   char* buf_ = small_;
   std::size_t size_ = kSmall;
