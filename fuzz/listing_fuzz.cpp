@@ -24,49 +24,6 @@ std::string index_prefix(const char* tag, uint64_t i) {
   return std::string(tag) + "[" + std::to_string(i) + "]";
 }
 
-void compare(const char* what, const std::string& got, const std::string& want) {
-  if (got == want) return;
-  std::size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  const std::size_t from = at > 40 ? at - 40 : 0;
-  bkfuzz::Fail(__FILE__, __LINE__, what,
-               "listings differ at byte " + std::to_string(at) +
-                   "\n  got:  " + got.substr(from, 120) + "\n  want: " + want.substr(from, 120));
-}
-
-#define BKFUZZ_API_(t, E)                                                                          \
-  struct Api_##t {                                                                                 \
-    using T = E;                                                                                   \
-    static constexpr const char* code = #t;                                                        \
-    static T* allocate1(long double n) { return allocate_1D_##t(n); }                              \
-    static T** allocate2(uint64_t x, uint64_t y) { return allocate_2D_##t(x, y); }                 \
-    static T*** allocate3(uint64_t x, uint64_t y, uint64_t z) { return allocate_3D_##t(x, y, z); } \
-    static void deallocate1(T* p) { deallocate_1D_##t(p); }                                        \
-    static void deallocate2(T** p, uint64_t x) { deallocate_2D_##t(p, x); }                        \
-    static void deallocate3(T*** p, uint64_t x, uint64_t y) { deallocate_3D_##t(p, x, y); }        \
-    static void display1(T* p, uint64_t x, const char* n) { display_1D_##t(p, x, n); }             \
-    static void display2(T** p, uint64_t x, uint64_t y, const char* n) {                           \
-      display_2D_##t(p, x, y, n);                                                                  \
-    }                                                                                              \
-    static void display3(T*** p, uint64_t x, uint64_t y, uint64_t z, const char* n) {              \
-      display_3D_##t(p, x, y, z, n);                                                               \
-    }                                                                                              \
-    using D1 = t_1D##t;                                                                            \
-    using D2 = t_2D##t;                                                                            \
-    using D3 = t_3D##t;                                                                            \
-    static D1* create1(uint64_t x) { return create_1D_##t(x); }                                    \
-    static D2* create2(uint64_t x, uint64_t y) { return create_2D_##t(x, y); }                     \
-    static D3* create3(uint64_t x, uint64_t y, uint64_t z) { return create_3D_##t(x, y, z); }      \
-    static void destroy1(D1* s) { destroy_1D_##t(s); }                                             \
-    static void destroy2(D2* s) { destroy_2D_##t(s); }                                             \
-    static void destroy3(D3* s) { destroy_3D_##t(s); }                                             \
-    static void displayda1(D1* s, const char* n) { displayda_1D_##t(s, n); }                       \
-    static void displayda2(D2* s, const char* n) { displayda_2D_##t(s, n); }                       \
-    static void displayda3(D3* s, const char* n) { displayda_3D_##t(s, n); }                       \
-  };
-BASEKIT_PTROP_TYPES(BKFUZZ_API_)
-#undef BKFUZZ_API_
-
 // allocate_1D_<t> of a fuzzed extended-precision count (every bit pattern of
 // the 80-bit format, invalid encodings included): a whole count >= 0 gives a
 // zero block of that many elements (checked up to 2^16); a negative, NaN or
@@ -144,7 +101,7 @@ void run(bkfuzz::Input& in, int dim, bool descriptor) {
     got = bkfuzz::StdoutEnd();
     descriptor ? A::destroy3(s) : A::deallocate3(p, x, y);
   }
-  compare(A::code, got, want);
+  bkfuzz::check_listing(A::code, got, want);
 }
 
 }  // namespace
@@ -154,50 +111,10 @@ BKFUZZ_INITIALIZE()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bkfuzz::BeginInput();
   bkfuzz::Input in(data, size);
-  const int type = in.u8() % 13;
+  const int type = in.u8() % bktypes::kTypeCount;
   const uint8_t shape = in.u8();
   const int dim = shape % 3 + 1;
   const bool descriptor = (shape / 3) % 2 == 1;
-  switch (type) {
-    case 0:
-      run<Api_c>(in, dim, descriptor);
-      break;
-    case 1:
-      run<Api_uc>(in, dim, descriptor);
-      break;
-    case 2:
-      run<Api_s>(in, dim, descriptor);
-      break;
-    case 3:
-      run<Api_us>(in, dim, descriptor);
-      break;
-    case 4:
-      run<Api_i>(in, dim, descriptor);
-      break;
-    case 5:
-      run<Api_ui>(in, dim, descriptor);
-      break;
-    case 6:
-      run<Api_li>(in, dim, descriptor);
-      break;
-    case 7:
-      run<Api_uli>(in, dim, descriptor);
-      break;
-    case 8:
-      run<Api_lli>(in, dim, descriptor);
-      break;
-    case 9:
-      run<Api_ulli>(in, dim, descriptor);
-      break;
-    case 10:
-      run<Api_f>(in, dim, descriptor);
-      break;
-    case 11:
-      run<Api_d>(in, dim, descriptor);
-      break;
-    default:
-      run<Api_ld>(in, dim, descriptor);
-      break;
-  }
+  bktypes::WithType(type, [&](auto api) { run<decltype(api)>(in, dim, descriptor); });
   return 0;
 }

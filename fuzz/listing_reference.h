@@ -1,6 +1,7 @@
-// What a listing of the typed arrays must write, built with snprintf: the
-// element texts, the header line, and the rows of a fresh array filled from
-// the input. Shared by the listing and descriptor targets.
+// What a listing of the typed arrays must write, built with snprintf (the
+// element texts and the header line of the test support): the rows of a fresh
+// array filled from the input, and the check of a listing. Shared by the
+// listing and descriptor targets.
 #ifndef BASEKIT_FUZZ_LISTING_REFERENCE_H_
 #define BASEKIT_FUZZ_LISTING_REFERENCE_H_
 
@@ -11,35 +12,12 @@
 #include <type_traits>
 
 #include "fuzz_support.h"
+#include "typed_arrays.h"
 
 namespace bkfuzz {
 
-// The printf format of an element of type T.
-template <class T>
-constexpr const char* printf_format() {
-  if constexpr (std::is_same_v<T, char>) return "%c";
-  if constexpr (std::is_same_v<T, unsigned>) return "%u";
-  if constexpr (std::is_same_v<T, long>) return "%ld";
-  if constexpr (std::is_same_v<T, unsigned long>) return "%lu";
-  if constexpr (std::is_same_v<T, long long>) return "%lld";
-  if constexpr (std::is_same_v<T, unsigned long long>) return "%llu";
-  if constexpr (std::is_floating_point_v<T>) return std::is_same_v<T, long double> ? "%Lf" : "%f";
-  return "%d";  // unsigned char, short, unsigned short, int
-}
-
-// v as printf writes it with its element format.
-template <class T>
-std::string printf_element(T v) {
-  char buf[8192];
-  int n;
-  if constexpr (sizeof(T) < sizeof(int))
-    n = std::snprintf(buf, sizeof buf, printf_format<T>(), static_cast<int>(v));
-  else if constexpr (std::is_same_v<T, float>)
-    n = std::snprintf(buf, sizeof buf, printf_format<T>(), static_cast<double>(v));
-  else
-    n = std::snprintf(buf, sizeof buf, printf_format<T>(), v);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
+using bktypes::listing_header;
+using bktypes::printf_element;
 
 // An element made of the next input bytes: sizeof(T) of them, or the 10
 // bytes of the x87 format for long double (the rest stays 0).
@@ -52,11 +30,6 @@ T take_element(Input& in) {
   return v;
 }
 
-// The header line of a listing titled `title` (up to its first zero).
-inline std::string listing_header(const std::string& title) {
-  return "-----------------" + std::string(title.c_str()) + "-----------------\n";
-}
-
 // Fills a fresh (zero) row of n elements from the input and appends its
 // expected lines, prefix "[k]=" element.
 template <class T>
@@ -66,6 +39,12 @@ void fill_row(Input& in, T* row, uint64_t n, const std::string& prefix, std::str
     row[k] = take_element<T>(in);
     want += prefix + "[" + std::to_string(k) + "]=" + printf_element(row[k]) + "\n";
   }
+}
+
+// Fails the input when a listing differs from what it must be.
+inline void check_listing(const char* what, const std::string& got, const std::string& want) {
+  const std::string difference = bktypes::listing_difference(got, want);
+  if (!difference.empty()) Fail(__FILE__, __LINE__, what, difference);
 }
 
 }  // namespace bkfuzz

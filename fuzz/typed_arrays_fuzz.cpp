@@ -47,26 +47,6 @@ std::string refusal(const char* code, int n, const uint64_t* s) {
   return inner.empty() ? inner : inner + line("allocate", "allocate", n, code, ENOMEM);
 }
 
-#define BKFUZZ_API_(t, E)                                                                 \
-  struct Api_##t {                                                                        \
-    using T = E;                                                                          \
-    static constexpr const char* code = #t;                                               \
-    using D1 = t_1D##t;                                                                   \
-    using D2 = t_2D##t;                                                                   \
-    using D3 = t_3D##t;                                                                   \
-    static D1* create(const uint64_t* s, D1*) { return create_1D_##t(s[0]); }             \
-    static D2* create(const uint64_t* s, D2*) { return create_2D_##t(s[0], s[1]); }       \
-    static D3* create(const uint64_t* s, D3*) { return create_3D_##t(s[0], s[1], s[2]); } \
-    static void destroy(D1* r) { destroy_1D_##t(r); }                                     \
-    static void destroy(D2* r) { destroy_2D_##t(r); }                                     \
-    static void destroy(D3* r) { destroy_3D_##t(r); }                                     \
-    static void display(const D1* r, const char* name) { displayda_1D_##t(r, name); }     \
-    static void display(const D2* r, const char* name) { displayda_2D_##t(r, name); }     \
-    static void display(const D3* r, const char* name) { displayda_3D_##t(r, name); }     \
-  };
-BASEKIT_PTROP_TYPES(BKFUZZ_API_)
-#undef BKFUZZ_API_
-
 // Fills the elements from the input, in listing order, and appends the
 // expected lines.
 template <class T>
@@ -93,7 +73,7 @@ void run(bkfuzz::Input& in) {
   const std::string refused = refusal<typename A::T>(A::code, N, s);
   const long mark = bkfuzz::LogMark();
   errno = EDOM;
-  D* r = A::create(s, static_cast<D*>(nullptr));
+  D* r = bktypes::Dim<A, N>::create(s);
   BKFUZZ_CHECK(r != nullptr, "no record");
   std::string want = bkfuzz::listing_header(title);
   if (refused.empty()) {
@@ -108,19 +88,12 @@ void run(bkfuzz::Input& in) {
     BKFUZZ_CHECK(got == refused + line("create_da", "create", N, A::code, ENOMEM), "log: " + got);
   }
   bkfuzz::StdoutBegin();
-  A::display(r, title.c_str());
+  bktypes::Dim<A, N>::displayda(r, title.c_str());
   const std::string got = bkfuzz::StdoutEnd();
-  if (got != want) {
-    std::size_t at = 0;
-    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-    const std::size_t from = at > 40 ? at - 40 : 0;
-    bkfuzz::Fail(__FILE__, __LINE__, A::code,
-                 "listings differ at byte " + std::to_string(at) +
-                     "\n  got:  " + got.substr(from, 120) + "\n  want: " + want.substr(from, 120));
-  }
+  bkfuzz::check_listing(A::code, got, want);
   const long before = bkfuzz::LogMark();
   errno = EDOM;
-  A::destroy(r);
+  bktypes::Dim<A, N>::destroy(r);
   const std::string log = bkfuzz::LogSince(before);
   BKFUZZ_CHECK(log == (refused.empty() ? "" : line("deallocate", "deallocate", N, A::code, EDOM)),
                "destroy: " + log);
@@ -143,51 +116,11 @@ BKFUZZ_INITIALIZE()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bkfuzz::BeginInput();
   bkfuzz::Input in(data, size);
-  const int type = in.u8() % 13;
+  const int type = in.u8() % bktypes::kTypeCount;
   const int dim = in.u8() % 3 + 1;
   static const int kModes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
   std::fesetround(kModes[in.u8() % 4]);
-  switch (type) {
-    case 0:
-      run<Api_c>(in, dim);
-      break;
-    case 1:
-      run<Api_uc>(in, dim);
-      break;
-    case 2:
-      run<Api_s>(in, dim);
-      break;
-    case 3:
-      run<Api_us>(in, dim);
-      break;
-    case 4:
-      run<Api_i>(in, dim);
-      break;
-    case 5:
-      run<Api_ui>(in, dim);
-      break;
-    case 6:
-      run<Api_li>(in, dim);
-      break;
-    case 7:
-      run<Api_uli>(in, dim);
-      break;
-    case 8:
-      run<Api_lli>(in, dim);
-      break;
-    case 9:
-      run<Api_ulli>(in, dim);
-      break;
-    case 10:
-      run<Api_f>(in, dim);
-      break;
-    case 11:
-      run<Api_d>(in, dim);
-      break;
-    default:
-      run<Api_ld>(in, dim);
-      break;
-  }
+  bktypes::WithType(type, [&](auto api) { run<decltype(api)>(in, dim); });
   std::fesetround(FE_TONEAREST);
   return 0;
 }

@@ -104,37 +104,6 @@ std::string Text(std::size_t n, uint32_t seed) {
   return s;
 }
 
-// A pipe whose read end a path names (/proc/self/fd/N), fed by a thread that
-// writes `bytes` and closes its end: the `cat file |` of a caller.
-class PipeFeeder {
- public:
-  explicit PipeFeeder(std::string bytes) : bytes_(std::move(bytes)) {
-    if (pipe(fd_) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    path_ = "/proc/self/fd/" + std::to_string(fd_[0]);
-    writer_ = std::thread([this] {
-      for (std::size_t done = 0; done < bytes_.size();) {
-        const ssize_t n = write(fd_[1], bytes_.data() + done, bytes_.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      close(fd_[1]);
-    });
-  }
-  ~PipeFeeder() {
-    close(fd_[0]);  // lets a writer whose reader gave up go
-    writer_.join();
-  }
-  PipeFeeder(const PipeFeeder&) = delete;
-  PipeFeeder& operator=(const PipeFeeder&) = delete;
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string bytes_;
-  int fd_[2] = {-1, -1};
-  std::string path_;
-  std::thread writer_;
-};
-
 class FileTest : public bktest::LogTest {
  protected:
   std::string Path(const std::string& name) const { return dir() + "/" + name; }
@@ -475,7 +444,7 @@ TEST_F(FileTest, LengthIsExactOnProcSysAndPipes) {
   }
   for (const std::size_t n : {std::size_t{0}, std::size_t{4096}, std::size_t{300001}}) {
     SCOPED_TRACE(n);
-    PipeFeeder pipe(Text(n, 12));
+    bktest::PipeFeeder pipe(Text(n, 12));
     EXPECT_EQ(file_length(pipe.path()), n);
   }
   EXPECT_EQ(Log(), "");
@@ -487,11 +456,11 @@ TEST_F(FileTest, PipesAreReadOnceByEveryReader) {
   const std::string bytes = Text(300 * 1024 + 3, 13);
   const uint64_t n = bytes.size();
   {
-    PipeFeeder pipe(bytes);
+    bktest::PipeFeeder pipe(bytes);
     EXPECT_EQ(ToString1(pipe.path(), n), bytes);
   }
   {
-    PipeFeeder pipe(bytes);
+    bktest::PipeFeeder pipe(bytes);
     t_file* r = file_create(pipe.path());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->l, n);
@@ -499,11 +468,11 @@ TEST_F(FileTest, PipesAreReadOnceByEveryReader) {
     file_destroy(r);
   }
   {
-    PipeFeeder pipe(bytes);
+    bktest::PipeFeeder pipe(bytes);
     EXPECT_EQ(ToString2(pipe.path(), n), bytes);
   }
   {
-    PipeFeeder pipe(std::string(""));
+    bktest::PipeFeeder pipe(std::string(""));
     EXPECT_EQ(ToString1(pipe.path(), 0), "");
   }
   EXPECT_EQ(Log(), "");

@@ -25,42 +25,10 @@ namespace {
 
 using ptrop_test::Line;
 
-// The printf format of each element type.
-template <class T>
-const char* const kFmt = nullptr;
-template <>
-const char* const kFmt<char> = "%c";
-template <>
-const char* const kFmt<unsigned char> = "%d";
-template <>
-const char* const kFmt<short> = "%d";
-template <>
-const char* const kFmt<unsigned short> = "%d";
-template <>
-const char* const kFmt<int> = "%d";
-template <>
-const char* const kFmt<unsigned> = "%u";
-template <>
-const char* const kFmt<long> = "%ld";
-template <>
-const char* const kFmt<unsigned long> = "%lu";
-template <>
-const char* const kFmt<long long> = "%lld";
-template <>
-const char* const kFmt<unsigned long long> = "%llu";
-template <>
-const char* const kFmt<float> = "%f";
-template <>
-const char* const kFmt<double> = "%f";
-template <>
-const char* const kFmt<long double> = "%Lf";
-
 // What printf writes for one element (NUL bytes kept).
 template <class T>
 std::string Elem(T v) {
-  static char buf[6000];
-  const int n = std::snprintf(buf, sizeof buf, kFmt<T>, v);
-  return std::string(buf, static_cast<std::size_t>(n));
+  return bktypes::printf_element(v);
 }
 
 // A literal with its NUL bytes.
@@ -69,9 +37,7 @@ std::string Bytes(const char (&s)[N]) {
   return std::string(s, N - 1);
 }
 
-std::string Header(const std::string& name) {
-  return "-----------------" + name + "-----------------\n";
-}
+std::string Header(const std::string& name) { return bktypes::listing_header(name); }
 
 // tag[i][j]...=
 std::string Index(const char* tag, std::initializer_list<uint64_t> ix) {

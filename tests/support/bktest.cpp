@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cfenv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "basekit/logger.h"
 
@@ -192,6 +194,28 @@ std::string CaptureStdout(const std::function<void()>& fn) {
   StdoutCapture capture;
   fn();
   return capture.finish();
+}
+
+// ---- pipes ------------------------------------------------------------------
+
+PipeFeeder::PipeFeeder(std::string bytes)
+    : bytes_(std::move(bytes)), old_sigpipe_(std::signal(SIGPIPE, SIG_IGN)) {
+  if (pipe(fd_) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+  path_ = "/proc/self/fd/" + std::to_string(fd_[0]);
+  writer_ = std::thread([this] {
+    for (std::size_t done = 0; done < bytes_.size();) {
+      const ssize_t n = write(fd_[1], bytes_.data() + done, bytes_.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fd_[1]);
+  });
+}
+
+PipeFeeder::~PipeFeeder() {
+  close(fd_[0]);  // lets a writer whose reader gave up go
+  writer_.join();
+  std::signal(SIGPIPE, old_sigpipe_);
 }
 
 // ---- the diagnostic log -----------------------------------------------------

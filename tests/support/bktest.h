@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch.h"
@@ -169,6 +170,28 @@ class StdoutCapture {
 
 // Captures what fn writes to standard output.
 std::string CaptureStdout(const std::function<void()>& fn);
+
+// ---- pipes ------------------------------------------------------------------
+
+// A pipe whose read end a path names (/proc/self/fd/N), fed by a thread that
+// writes `bytes` and closes its end: the `cat file |` of a caller, a stream
+// whose size fstat does not tell. SIGPIPE is ignored while it lives, so that
+// a reader that stops early does not end the test.
+class PipeFeeder {
+ public:
+  explicit PipeFeeder(std::string bytes);
+  ~PipeFeeder();
+  PipeFeeder(const PipeFeeder&) = delete;
+  PipeFeeder& operator=(const PipeFeeder&) = delete;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string bytes_;
+  int fd_[2] = {-1, -1};
+  std::string path_;
+  void (*old_sigpipe_)(int) = nullptr;
+  std::thread writer_;
+};
 
 // ---- the diagnostic log -----------------------------------------------------
 
