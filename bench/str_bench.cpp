@@ -379,6 +379,17 @@ SearchCase MakeFamily(int family, uint64_t m, bool) {
   return FamilyCase(static_cast<char>(family), m);
 }
 
+// Calls f(family, m, key) for each case of the linearity families, keyed
+// <family>_m<m>.
+template <class F>
+void ForEachFamily(F f) {
+  for (const char family : {'b', 'a', 'm'})
+    for (const uint64_t m : {64, 512, 4096, 8192}) {
+      const char* stem = family == 'b' ? "abc" : family == 'a' ? "aab" : "abb";
+      f(family, m, std::string(stem) + "_m" + std::to_string(m));
+    }
+}
+
 // Registered by hand: one name per searcher and case, r<k>_m<m>_<absent|present>
 // and <family>_m<m>.
 const int kRegistered = [] {
@@ -396,16 +407,13 @@ const int kRegistered = [] {
     // strstr is quadratic on the families (seconds per run at m = 4096): it
     // runs at the smallest m only.
     const bool quadratic = who.fn == ByStrstr;
-    for (const char family : {'b', 'a', 'm'})
-      for (const uint64_t m : {64, 512, 4096, 8192}) {
-        if (quadratic && m != 64) continue;
-        const char* stem = family == 'b' ? "abc" : family == 'a' ? "aab" : "abb";
-        const std::string key = std::string(stem) + "_m" + std::to_string(m);
-        benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
-                                     [=, fn = who.fn](benchmark::State& st) {
-                                       RunSearch(st, Case(key, MakeFamily, family, m, false), fn);
-                                     });
-      }
+    ForEachFamily([&](char family, uint64_t m, const std::string& key) {
+      if (quadratic && m != 64) return;
+      benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
+                                   [=, fn = who.fn](benchmark::State& st) {
+                                     RunSearch(st, Case(key, MakeFamily, family, m, false), fn);
+                                   });
+    });
   }
   return 0;
 }();
@@ -475,15 +483,12 @@ const int kCountsRegistered = [] {
                                        RunCount(st, Case(key, CountCase, k, m, true), fn);
                                      });
       }
-    for (const char family : {'b', 'a', 'm'})
-      for (const uint64_t m : {64, 512, 4096, 8192}) {
-        const char* stem = family == 'b' ? "abc" : family == 'a' ? "aab" : "abb";
-        const std::string key = std::string(stem) + "_m" + std::to_string(m);
-        benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
-                                     [=, fn = who.fn](benchmark::State& st) {
-                                       RunCount(st, Case(key, MakeFamily, family, m, false), fn);
-                                     });
-      }
+    ForEachFamily([&](char family, uint64_t m, const std::string& key) {
+      benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
+                                   [=, fn = who.fn](benchmark::State& st) {
+                                     RunCount(st, Case(key, MakeFamily, family, m, false), fn);
+                                   });
+    });
   }
   return 0;
 }();
