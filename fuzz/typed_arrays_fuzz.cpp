@@ -47,35 +47,6 @@ std::string refusal(const char* code, int n, const uint64_t* s) {
   return inner.empty() ? inner : inner + line("allocate", "allocate", n, code, ENOMEM);
 }
 
-// The descriptor routines of dimension N of the routines A.
-template <class A, int N>
-auto create(const uint64_t* s) {
-  if constexpr (N == 1)
-    return A::create1(s[0]);
-  else if constexpr (N == 2)
-    return A::create2(s[0], s[1]);
-  else
-    return A::create3(s[0], s[1], s[2]);
-}
-template <class A, int N, class D>
-void destroy(D* r) {
-  if constexpr (N == 1)
-    A::destroy1(r);
-  else if constexpr (N == 2)
-    A::destroy2(r);
-  else
-    A::destroy3(r);
-}
-template <class A, int N, class D>
-void display(const D* r, const char* name) {
-  if constexpr (N == 1)
-    A::displayda1(r, name);
-  else if constexpr (N == 2)
-    A::displayda2(r, name);
-  else
-    A::displayda3(r, name);
-}
-
 // Fills the elements from the input, in listing order, and appends the
 // expected lines.
 template <class T>
@@ -102,7 +73,7 @@ void run(bkfuzz::Input& in) {
   const std::string refused = refusal<typename A::T>(A::code, N, s);
   const long mark = bkfuzz::LogMark();
   errno = EDOM;
-  D* r = create<A, N>(s);
+  D* r = bktypes::Dim<A, N>::create(s);
   BKFUZZ_CHECK(r != nullptr, "no record");
   std::string want = bkfuzz::listing_header(title);
   if (refused.empty()) {
@@ -117,12 +88,12 @@ void run(bkfuzz::Input& in) {
     BKFUZZ_CHECK(got == refused + line("create_da", "create", N, A::code, ENOMEM), "log: " + got);
   }
   bkfuzz::StdoutBegin();
-  display<A, N>(r, title.c_str());
+  bktypes::Dim<A, N>::displayda(r, title.c_str());
   const std::string got = bkfuzz::StdoutEnd();
   bkfuzz::check_listing(A::code, got, want);
   const long before = bkfuzz::LogMark();
   errno = EDOM;
-  destroy<A, N>(r);
+  bktypes::Dim<A, N>::destroy(r);
   const std::string log = bkfuzz::LogSince(before);
   BKFUZZ_CHECK(log == (refused.empty() ? "" : line("deallocate", "deallocate", N, A::code, EDOM)),
                "destroy: " + log);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -79,21 +80,68 @@ constexpr int kPresetErrno = PresetOf::value;
 
 // ---- typed arrays and descriptors -------------------------------------------
 
-template <class T>
-bool zeros(const T* p, uint64_t n) {
-  for (uint64_t i = 0; i < n; ++i)
-    if (!(p[i] == T(0))) return false;
-  return true;
-}
-
 // A routine that gives up at its failed allocation tries no other.
 void StopsAtTheFailure(FaultRun& r) {
   if (r.failed()) r.check(r.allocations() == r.fail_at(), "went on after the failure");
 }
 
+// "(s0,s1,...)".
+template <std::size_t N>
+std::string Shape(const std::array<uint64_t, N>& s) {
+  std::string out;
+  for (const uint64_t v : s) out += (out.empty() ? "(" : ",") + std::to_string(v);
+  return out + ")";
+}
+
+// allocate_<N>D of sizes s: a zero array, or null.
+template <class A, std::size_t N>
+Scenario AllocateRow(const std::array<uint64_t, N>& s, long sites, ExpectedLog log) {
+  using Dim = bktypes::Dim<A, static_cast<int>(N)>;
+  return {"allocate_" + std::to_string(N) + "D_" + A::code + Shape(s), sites,
+          [s](FaultRun& r) {
+            typename Dim::P p = nullptr;
+            r.call([&] { p = Dim::allocate(s.data()); });
+            r.check(r.failed() ? p == nullptr : p != nullptr && Dim::zeros(p, s.data()), "array");
+            StopsAtTheFailure(r);
+            if (p != nullptr) Dim::deallocate(p, s.data());
+          },
+          std::move(log)};
+}
+
+// create_<N>D of sizes s: the record first, then its array. A record whose
+// array failed comes back with da null and sizes 0; it is released at once,
+// inside the run, and its release reports the null array.
+template <class A, std::size_t N>
+Scenario CreateRow(const std::array<uint64_t, N>& s, long sites, ExpectedLog log) {
+  using Dim = bktypes::Dim<A, static_cast<int>(N)>;
+  return {"create_" + std::to_string(N) + "D_" + A::code + Shape(s), sites,
+          [s](FaultRun& r) {
+            typename Dim::D* d = nullptr;
+            bool hollow = false;
+            r.call([&] {
+              d = Dim::create(s.data());
+              if (d != nullptr && d->da == nullptr) {
+                hollow = Dim::sizes(d) == std::array<uint64_t, N>{};
+                Dim::destroy(d);
+                d = nullptr;
+              }
+            });
+            if (!r.failed())
+              r.check(d != nullptr && d->da != nullptr && Dim::sizes(d) == s &&
+                          Dim::zeros(d->da, s.data()),
+                      "record");
+            else if (r.fail_at() == 1)
+              r.check(d == nullptr && !hollow, "null record");
+            else
+              r.check(hollow, "record, null da");
+            StopsAtTheFailure(r);
+            if (d != nullptr) Dim::destroy(d);
+          },
+          std::move(log)};
+}
+
 template <class A>
 void AddTypedArrays(std::vector<Scenario>& table) {
-  using T = typename A::T;
   const std::string c = A::code;
   auto line = [c](const char* group, const char* op, int n) {
     return ptrop_test::Line(group, op, n, c.c_str());
@@ -110,134 +158,29 @@ void AddTypedArrays(std::vector<Scenario>& table) {
 
   // Allocation order: 1D one block; 2D the row table, then rows 0..x-1; 3D
   // the plane table, then per plane its row table and its y rows.
-  for (const uint64_t n : {uint64_t{5}, uint64_t{0}}) {
-    table.push_back({"allocate_1D_" + c + "(" + std::to_string(n) + ")", 1,
-                     [n](FaultRun& r) {
-                       T* p = nullptr;
-                       r.call([&] { p = A::allocate1(static_cast<long double>(n)); });
-                       r.check(r.failed() ? p == nullptr : p != nullptr && zeros(p, n), "array");
-                       StopsAtTheFailure(r);
-                       if (p != nullptr) A::deallocate1(p);
-                     },
-                     [a1](long, bool) { return a1; }});
-  }
-  table.push_back({"allocate_2D_" + c + "(3,4)", 1 + 3,
-                   [](FaultRun& r) {
-                     T** p = nullptr;
-                     r.call([&] { p = A::allocate2(3, 4); });
-                     bool ok = r.failed() ? p == nullptr : p != nullptr;
-                     for (int i = 0; ok && p != nullptr && i < 3; ++i) ok = zeros(p[i], 4);
-                     r.check(ok, "array");
-                     StopsAtTheFailure(r);
-                     if (p != nullptr) A::deallocate2(p, 3);
-                   },
-                   [a1, a2](long k, bool) { return k == 1 ? a2 : a1 + a2; }});
-  table.push_back({"allocate_2D_" + c + "(2,0)", 1 + 2,
-                   [](FaultRun& r) {
-                     T** p = nullptr;
-                     r.call([&] { p = A::allocate2(2, 0); });
-                     r.check(r.failed() ? p == nullptr : p != nullptr, "array");
-                     StopsAtTheFailure(r);
-                     if (p != nullptr) A::deallocate2(p, 2);
-                   },
-                   [a1, a2](long k, bool) { return k == 1 ? a2 : a1 + a2; }});
-  table.push_back({"allocate_3D_" + c + "(2,3,2)", 1 + 2 * (1 + 3),
-                   [](FaultRun& r) {
-                     T*** p = nullptr;
-                     r.call([&] { p = A::allocate3(2, 3, 2); });
-                     bool ok = r.failed() ? p == nullptr : p != nullptr;
-                     for (int i = 0; ok && p != nullptr && i < 2; ++i)
-                       for (int j = 0; ok && j < 3; ++j) ok = zeros(p[i][j], 2);
-                     r.check(ok, "array");
-                     StopsAtTheFailure(r);
-                     if (p != nullptr) A::deallocate3(p, 2, 3);
-                   },
-                   [a1, a2, a3](long k, bool) {
-                     if (k == 1) return a3;
-                     return (k - 2) % 4 == 0 ? a2 + a3 : a1 + a2 + a3;
-                   }});
+  for (const uint64_t n : {uint64_t{5}, uint64_t{0}})
+    table.push_back(AllocateRow<A, 1>({n}, 1, [a1](long, bool) { return a1; }));
+  const ExpectedLog rows = [a1, a2](long k, bool) { return k == 1 ? a2 : a1 + a2; };
+  table.push_back(AllocateRow<A, 2>({3, 4}, 1 + 3, rows));
+  table.push_back(AllocateRow<A, 2>({2, 0}, 1 + 2, rows));
+  table.push_back(AllocateRow<A, 3>({2, 3, 2}, 1 + 2 * (1 + 3), [a1, a2, a3](long k, bool) {
+    if (k == 1) return a3;
+    return (k - 2) % 4 == 0 ? a2 + a3 : a1 + a2 + a3;
+  }));
 
-  // Descriptors: the record first, then its array. A record whose array
-  // failed comes back with da null and sizes 0; it is released at once,
-  // inside the run, and its release reports the null array.
-  table.push_back({"create_1D_" + c + "(4)", 1 + 1,
-                   [](FaultRun& r) {
-                     typename A::D1* s = nullptr;
-                     bool hollow = false;
-                     r.call([&] {
-                       s = A::create1(4);
-                       if (s != nullptr && s->da == nullptr) {
-                         hollow = s->x == 0;
-                         A::destroy1(s);
-                         s = nullptr;
-                       }
-                     });
-                     if (!r.failed())
-                       r.check(s != nullptr && s->da != nullptr && s->x == 4 && zeros(s->da, 4),
-                               "record");
-                     else if (r.fail_at() == 1)
-                       r.check(s == nullptr && !hollow, "null record");
-                     else
-                       r.check(hollow, "record, null da");
-                     StopsAtTheFailure(r);
-                     if (s != nullptr) A::destroy1(s);
-                   },
-                   [a1, c1, d1](long k, bool) { return k == 1 ? c1 : a1 + c1 + d1; }});
-  table.push_back({"create_2D_" + c + "(2,3)", 1 + 1 + 2,
-                   [](FaultRun& r) {
-                     typename A::D2* s = nullptr;
-                     bool hollow = false;
-                     r.call([&] {
-                       s = A::create2(2, 3);
-                       if (s != nullptr && s->da == nullptr) {
-                         hollow = s->x == 0 && s->y == 0;
-                         A::destroy2(s);
-                         s = nullptr;
-                       }
-                     });
-                     if (!r.failed())
-                       r.check(s != nullptr && s->da != nullptr && s->x == 2 && s->y == 3 &&
-                                   zeros(s->da[0], 3) && zeros(s->da[1], 3),
-                               "record");
-                     else if (r.fail_at() == 1)
-                       r.check(s == nullptr && !hollow, "null record");
-                     else
-                       r.check(hollow, "record, null da");
-                     StopsAtTheFailure(r);
-                     if (s != nullptr) A::destroy2(s);
-                   },
-                   [a1, a2, c2, d2](long k, bool) {
-                     if (k == 1) return c2;
-                     return (k == 2 ? a2 + c2 : a1 + a2 + c2) + d2;
-                   }});
-  table.push_back({"create_3D_" + c + "(2,2,2)", 1 + 1 + 2 * (1 + 2),
-                   [](FaultRun& r) {
-                     typename A::D3* s = nullptr;
-                     bool hollow = false;
-                     r.call([&] {
-                       s = A::create3(2, 2, 2);
-                       if (s != nullptr && s->da == nullptr) {
-                         hollow = s->x == 0 && s->y == 0 && s->z == 0;
-                         A::destroy3(s);
-                         s = nullptr;
-                       }
-                     });
-                     if (!r.failed())
-                       r.check(s != nullptr && s->da != nullptr && s->x == 2 && s->y == 2 &&
-                                   s->z == 2 && zeros(s->da[1][1], 2),
-                               "record");
-                     else if (r.fail_at() == 1)
-                       r.check(s == nullptr && !hollow, "null record");
-                     else
-                       r.check(hollow, "record, null da");
-                     StopsAtTheFailure(r);
-                     if (s != nullptr) A::destroy3(s);
-                   },
-                   [a1, a2, a3, c3, d3](long k, bool) {
-                     if (k == 1) return c3;
-                     if (k == 2) return a3 + c3 + d3;
-                     return ((k - 3) % 3 == 0 ? a2 + a3 + c3 : a1 + a2 + a3 + c3) + d3;
-                   }});
+  // Descriptors: the record first, then its array.
+  table.push_back(CreateRow<A, 1>(
+      {4}, 1 + 1, [a1, c1, d1](long k, bool) { return k == 1 ? c1 : a1 + c1 + d1; }));
+  table.push_back(CreateRow<A, 2>({2, 3}, 1 + 1 + 2, [a1, a2, c2, d2](long k, bool) {
+    if (k == 1) return c2;
+    return (k == 2 ? a2 + c2 : a1 + a2 + c2) + d2;
+  }));
+  table.push_back(
+      CreateRow<A, 3>({2, 2, 2}, 1 + 1 + 2 * (1 + 2), [a1, a2, a3, c3, d3](long k, bool) {
+        if (k == 1) return c3;
+        if (k == 2) return a3 + c3 + d3;
+        return ((k - 3) % 3 == 0 ? a2 + a3 + c3 : a1 + a2 + a3 + c3) + d3;
+      }));
 }
 
 // ---- bit arrays, conversions, binary words -------------------------------------

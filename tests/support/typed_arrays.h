@@ -1,11 +1,13 @@
 // The thirteen element types of the typed arrays, for the unit tests and the
 // fuzz targets alike: each type's C routines under one set of names (those of
 // basekit::element_traits), the list of them for typed suites, a call for the
-// type that a runtime number picks, and what a listing of elements must hold
-// (printf's format of each type, the header line, the first difference).
+// type that a runtime number picks, the routines of each dimension, and what a listing of elements
+// must hold (printf's format of each type, the header line, the first difference).
 #ifndef BASEKIT_TESTS_SUPPORT_TYPED_ARRAYS_H_
 #define BASEKIT_TESTS_SUPPORT_TYPED_ARRAYS_H_
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -53,6 +55,72 @@ void WithType(int n, F&& f) {
   BASEKIT_PTROP_TYPES(BKTYPES_PICK_)
 #undef BKTYPES_PICK_
 }
+
+// The routines of A for arrays of N dimensions, the sizes given as an array
+// s[0..N): the pointer P and the record D, allocate, deallocate, display,
+// create, destroy, displayda, the sizes a record holds, and whether every
+// element of an array is zero.
+template <class A, int N>
+struct Dim;
+
+template <class A>
+struct Dim<A, 1> {
+  using T = typename A::T;
+  using P = T*;
+  using D = typename A::D1;
+  static P allocate(const uint64_t* s) { return A::allocate1(static_cast<long double>(s[0])); }
+  static void deallocate(P p, const uint64_t*) { A::deallocate1(p); }
+  static void display(P p, const uint64_t* s, const char* title) { A::display1(p, s[0], title); }
+  static D* create(const uint64_t* s) { return A::create1(s[0]); }
+  static void destroy(D* r) { A::destroy1(r); }
+  static void displayda(const D* r, const char* title) { A::displayda1(r, title); }
+  static std::array<uint64_t, 1> sizes(const D* r) { return {r->x}; }
+  static bool zeros(P p, const uint64_t* s) {
+    for (uint64_t i = 0; i < s[0]; ++i)
+      if (!(p[i] == T(0))) return false;
+    return true;
+  }
+};
+
+template <class A>
+struct Dim<A, 2> {
+  using P = typename A::T**;
+  using D = typename A::D2;
+  static P allocate(const uint64_t* s) { return A::allocate2(s[0], s[1]); }
+  static void deallocate(P p, const uint64_t* s) { A::deallocate2(p, s[0]); }
+  static void display(P p, const uint64_t* s, const char* title) {
+    A::display2(p, s[0], s[1], title);
+  }
+  static D* create(const uint64_t* s) { return A::create2(s[0], s[1]); }
+  static void destroy(D* r) { A::destroy2(r); }
+  static void displayda(const D* r, const char* title) { A::displayda2(r, title); }
+  static std::array<uint64_t, 2> sizes(const D* r) { return {r->x, r->y}; }
+  static bool zeros(P p, const uint64_t* s) {
+    for (uint64_t i = 0; i < s[0]; ++i)
+      if (!Dim<A, 1>::zeros(p[i], s + 1)) return false;
+    return true;
+  }
+};
+
+template <class A>
+struct Dim<A, 3> {
+  using P = typename A::T***;
+  using D = typename A::D3;
+  static P allocate(const uint64_t* s) { return A::allocate3(s[0], s[1], s[2]); }
+  static void deallocate(P p, const uint64_t* s) { A::deallocate3(p, s[0], s[1]); }
+  static void display(P p, const uint64_t* s, const char* title) {
+    A::display3(p, s[0], s[1], s[2], title);
+  }
+  static D* create(const uint64_t* s) { return A::create3(s[0], s[1], s[2]); }
+  static void destroy(D* r) { A::destroy3(r); }
+  static void displayda(const D* r, const char* title) { A::displayda3(r, title); }
+  static std::array<uint64_t, 3> sizes(const D* r) { return {r->x, r->y, r->z}; }
+  static bool zeros(P p, const uint64_t* s) {
+    for (uint64_t i = 0; i < s[0]; ++i)
+      if (!Dim<A, 2>::zeros(p[i], s + 1)) return false;
+    return true;
+  }
+};
 
 // The printf format of an element of type T in a listing.
 template <class T>

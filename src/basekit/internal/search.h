@@ -335,36 +335,38 @@ inline Verdict scan_sse2(Scan& s) {
   return s.tail(i);
 }
 
-// The candidates among the 32 positions from q.
-[[gnu::target("avx2")]] inline uint32_t block_avx2(const u8* q, const std::size_t* o, __m256i c0,
-                                                   __m256i c1, __m256i c2, __m256i c3) {
-  const __m256i a =
-      _mm256_cmpeq_epi8(c0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[0])));
-  const __m256i b =
-      _mm256_cmpeq_epi8(c1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[1])));
-  const __m256i c =
-      _mm256_cmpeq_epi8(c2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[2])));
-  const __m256i d =
-      _mm256_cmpeq_epi8(c3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[3])));
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))));
+// 0xff at each of the 32 positions from q whose characters at offsets a and b
+// are those of ca and cb.
+[[gnu::target("avx2")]] inline __m256i pair_avx2(const u8* q, std::size_t a, std::size_t b,
+                                                 __m256i ca, __m256i cb) {
+  return _mm256_and_si256(
+      _mm256_cmpeq_epi8(ca, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a))),
+      _mm256_cmpeq_epi8(cb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + b))));
 }
 
-// Two blocks of 32 positions per step.
+// Two blocks of 32 positions per step, filtered on the two rarest characters
+// first: on text where they are rare, most steps end there.
 [[gnu::target("avx2")]] inline Verdict scan_avx2(Scan& s) {
   constexpr std::size_t W = 64;
-  const std::size_t o[4] = {s.o[0], s.o[1], s.o[2], s.o[3]};
-  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(s.p[o[0]]));
-  const __m256i c1 = _mm256_set1_epi8(static_cast<char>(s.p[o[1]]));
-  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(s.p[o[2]]));
-  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(s.p[o[3]]));
+  const std::size_t o0 = s.o[0], o1 = s.o[1], o2 = s.o[2], o3 = s.o[3];
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(s.p[o0]));
+  const __m256i c1 = _mm256_set1_epi8(static_cast<char>(s.p[o1]));
+  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(s.p[o2]));
+  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(s.p[o3]));
   const std::size_t ahead = s.m + Scan::kAhead;
   std::size_t i = 0;
   while (s.reach(i + s.m - 1 + W)) {
     for (const std::size_t stop = s.known - (s.m - 1) - W; i <= stop; i += W) {
-      _mm_prefetch(reinterpret_cast<const char*>(s.t + i) + ahead, _MM_HINT_T0);
-      const uint64_t mask = block_avx2(s.t + i, o, c0, c1, c2, c3) |
-                            uint64_t{block_avx2(s.t + i + 32, o, c0, c1, c2, c3)} << 32;
+      const u8* q = s.t + i;
+      _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+      __m256i lo = pair_avx2(q, o0, o1, c0, c1);
+      __m256i hi = pair_avx2(q + 32, o0, o1, c0, c1);
+      const __m256i any = _mm256_or_si256(lo, hi);
+      if (_mm256_testz_si256(any, any)) continue;
+      lo = _mm256_and_si256(lo, pair_avx2(q, o2, o3, c2, c3));
+      hi = _mm256_and_si256(hi, pair_avx2(q + 32, o2, o3, c2, c3));
+      const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32;
       if (mask != 0) {
         const Verdict v = s.candidates(i, mask);
         if (v != kGoOn) return v;
