@@ -28,6 +28,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace basekit::internal::search {
@@ -256,10 +258,11 @@ struct Scan {
     return kGoOn;
   }
 
-  // Candidates at i + the set bits of mask.
-  Verdict candidates(std::size_t i, uint64_t mask) {
+  // Candidates at i + the set bits of mask, each bit standing for 1 << shift
+  // positions.
+  Verdict candidates(std::size_t i, uint64_t mask, unsigned shift = 0) {
     for (; mask != 0; mask &= mask - 1) {
-      const Verdict v = check(i + static_cast<std::size_t>(__builtin_ctzll(mask)));
+      const Verdict v = check(i + (static_cast<std::size_t>(__builtin_ctzll(mask)) >> shift));
       if (v != kGoOn) return v;
     }
     return kGoOn;
@@ -377,6 +380,47 @@ inline Verdict scan_sse2(Scan& s) {
 }
 #endif
 
+#if defined(__aarch64__)
+// 0xff at each of the 16 positions from q whose characters at offsets a and b
+// are those of ca and cb.
+inline uint8x16_t pair_neon(const u8* q, std::size_t a, std::size_t b, uint8x16_t ca,
+                            uint8x16_t cb) {
+  return vandq_u8(vceqq_u8(ca, vld1q_u8(q + a)), vceqq_u8(cb, vld1q_u8(q + b)));
+}
+
+// Bit 4j + 3 set where byte j of x is 0xff (x holding 0 or 0xff per byte):
+// NEON has no movemask, but a narrowing shift keeps four bits of each byte.
+inline uint64_t nibble_mask(uint8x16_t x) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(x), 4)), 0) &
+         0x8888888888888888ull;
+}
+
+// As scan_avx2, two blocks of 16 positions per step.
+inline Verdict scan_neon(Scan& s) {
+  constexpr std::size_t W = 32;
+  const std::size_t o0 = s.o[0], o1 = s.o[1], o2 = s.o[2], o3 = s.o[3];
+  const uint8x16_t c0 = vdupq_n_u8(s.p[o0]), c1 = vdupq_n_u8(s.p[o1]);
+  const uint8x16_t c2 = vdupq_n_u8(s.p[o2]), c3 = vdupq_n_u8(s.p[o3]);
+  const std::size_t ahead = s.m + Scan::kAhead;
+  std::size_t i = 0;
+  while (s.reach(i + s.m - 1 + W)) {
+    for (const std::size_t stop = s.known - (s.m - 1) - W; i <= stop; i += W) {
+      const u8* q = s.t + i;
+      __builtin_prefetch(q + ahead);
+      uint8x16_t lo = pair_neon(q, o0, o1, c0, c1);
+      uint8x16_t hi = pair_neon(q + 16, o0, o1, c0, c1);
+      if (vmaxvq_u8(vorrq_u8(lo, hi)) == 0) continue;
+      lo = vandq_u8(lo, pair_neon(q, o2, o3, c2, c3));
+      hi = vandq_u8(hi, pair_neon(q + 16, o2, o3, c2, c3));
+      Verdict v = s.candidates(i, nibble_mask(lo), 2);
+      if (v == kGoOn) v = s.candidates(i + 16, nibble_mask(hi), 2);
+      if (v != kGoOn) return v;
+    }
+  }
+  return s.tail(i);
+}
+#endif
+
 // Searches p[0, m), m >= 2, in t[0, n) or, when n is kTerminated, in the
 // terminated text t. `path` must be available().
 inline Scan run(const u8* t, std::size_t n, const u8* p, std::size_t m, Goal goal, Path path,
@@ -391,6 +435,10 @@ inline Scan run(const u8* t, std::size_t n, const u8* p, std::size_t m, Goal goa
         break;
       case Path::kSse2:
         v = scan_sse2(scan);
+        break;
+#elif defined(__aarch64__)
+      case Path::kNeon:
+        v = scan_neon(scan);
         break;
 #endif
       default:
