@@ -423,6 +423,7 @@ TEST_F(FileTest, LengthsAreExactOnAPciConfigurationFileReadUnprivileged) {
         short_one = true;
       ExpectLengthsOf(p.c_str(), bytes);
     }
+    logger_off();  // the child's copy of the log, which nothing else closes
     _exit(::testing::Test::HasFailure() ? 1 : short_one ? 0 : 2);
   }
   int status = 0;
