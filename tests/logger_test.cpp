@@ -167,6 +167,13 @@ TEST_F(LoggerTest, EnvironmentChoosesTheDestinationOfLoggerOn) {
     logger_off();
   }
   {
+    const Env env("BASEKIT_LOG", (dir() + "/no/such/dir/env.txt").c_str());
+    errno = EDOM;
+    logger_on();  // cannot be opened: no log, as a failed logger.txt
+    EXPECT_EQ(logger, nullptr);
+    EXPECT_EQ(errno, EDOM);
+  }
+  {
     const Env env("BASEKIT_LOG", "stderr");
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
