@@ -2,6 +2,10 @@
 // scratch directory, runs the benchmarks and removes the directory again.
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,32 @@ void ScaleSizes(benchmark::internal::Benchmark* b) {
 uint64_t ScaleBytes(const benchmark::State& state) {
   return Scaled(static_cast<uint64_t>(state.range(0)), 1 << 10);
 }
+
+#if defined(__x86_64__)
+[[gnu::target("avx2,popcnt")]] uint64_t Avx2Count(const char* p, std::size_t n, char c) {
+  const __m256i v = _mm256_set1_epi8(c);
+  uint64_t k = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const uint64_t m =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v))) |
+        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)))} << 32;
+    k += static_cast<uint64_t>(__builtin_popcountll(m));
+  }
+  for (; i < n; ++i) k += p[i] == c;
+  return k;
+}
+bool HaveAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
+#else
+uint64_t Avx2Count(const char* p, std::size_t n, char c) {
+  uint64_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) k += p[i] == c;
+  return k;
+}
+bool HaveAvx2() { return false; }
+#endif
 
 const std::string& ScratchDir() { return g_scratch; }
 

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,12 @@ void ScaleSizes(benchmark::internal::Benchmark* b);
 
 // The size of a scaling benchmark, divided by the scale factor (at least 1 KiB).
 uint64_t ScaleBytes(const benchmark::State& state);
+
+// The anchor of the counting routines: compare, movemask and popcount over
+// 64 bytes a step (AVX2), a byte loop where the build has no AVX2; HaveAvx2()
+// tells whether this CPU can run it.
+uint64_t Avx2Count(const char* p, std::size_t n, char c);
+bool HaveAvx2();
 
 // A small, fast deterministic generator for operands.
 struct Rng {

@@ -22,9 +22,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #ifdef BASEKIT_BENCH_GLIB
 #include <glib.h>
 #endif
@@ -105,37 +102,11 @@ char* ReadWhole(const char* path, std::size_t* n) {
   return buf;
 }
 
-#if defined(__x86_64__)
-[[gnu::target("avx2,popcnt")]] uint64_t Avx2Count(const char* p, std::size_t n, char c) {
-  const __m256i v = _mm256_set1_epi8(c);
-  uint64_t k = 0;
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-    const uint64_t m =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v))) |
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)))} << 32;
-    k += static_cast<uint64_t>(__builtin_popcountll(m));
-  }
-  for (; i < n; ++i) k += p[i] == c;
-  return k;
-}
-bool HaveAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
-#else
-uint64_t Avx2Count(const char* p, std::size_t n, char c) {
-  uint64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) k += p[i] == c;
-  return k;
-}
-bool HaveAvx2() { return false; }
-#endif
-
 // read() in 128 KiB blocks and the AVX2 count of each.
 uint64_t ReadAvx2Count(int fd, char* block, std::size_t size) {
   uint64_t k = 0;
   for (ssize_t r; (r = read(fd, block, size)) > 0;)
-    k += Avx2Count(block, static_cast<std::size_t>(r), '\n');
+    k += bkbench::Avx2Count(block, static_cast<std::size_t>(r), '\n');
   return k;
 }
 
@@ -151,7 +122,7 @@ void ReadAnchor(benchmark::State& state, const TextFile& f) {
 }
 
 void CountAnchor(benchmark::State& state, const TextFile& f) {
-  if (!HaveAvx2()) return state.SkipWithError("no AVX2 on this CPU");
+  if (!bkbench::HaveAvx2()) return state.SkipWithError("no AVX2 on this CPU");
   std::vector<char> block(128 * kKiB);
   for (auto _ : state) {
     const int fd = open(f.path.c_str(), O_RDONLY);

@@ -98,6 +98,15 @@ BKBENCH_CAPTURE(BM_scan, anchor_count_memchr, Letters, [](const std::string& s) 
   return n;
 });
 
+// The measured count against the file unit's AVX2 count, on the same bytes.
+BKBENCH_CAPTURE(BM_scan, str_count_occurrence_n, Letters, [](const std::string& s) {
+  return str_count_occurrence_n(s.data(), s.size(), 'e');
+});
+BKBENCH_CAPTURE(BM_scan, anchor_avx2_count, Letters,
+                [](const std::string& s) { return bkbench::Avx2Count(s.data(), s.size(), 'e'); });
+
+BKBENCH_CAPTURE(BM_scan, str_count_alpha_n, Printable,
+                [](const std::string& s) { return str_count_alpha_n(s.data(), s.size()); });
 BKBENCH_CAPTURE(BM_scan, str_count_alpha, Printable,
                 [](const std::string& s) { return str_count_alpha(s.c_str()); });
 BKBENCH_CAPTURE(BM_scan, anchor_count_alpha_loop, Printable, [](const std::string& s) {
@@ -230,22 +239,34 @@ BKBENCH_CAPTURE(
 
 // ---- searching ------------------------------------------------------------------
 //
-// Every searcher is timed on the same terminated text and pattern, measuring
-// both as str_search must: strstr, memmem (given the lengths strlen finds)
-// and a plain two-way search, linear in every case, as the reference.
+// Every searcher is timed on the same terminated text and pattern. The
+// terminated searches measure both as str_search must: strstr, memmem (given
+// the lengths strlen finds) and a plain two-way search, linear in every case,
+// as the reference. The measured str_find_n is timed against memmem given the
+// lengths.
 
-using SearchFn = bool (*)(const char* s, const char* p);
+using SearchFn = bool (*)(const std::string& s, const std::string& p);
 
-bool BySearch(const char* s, const char* p) { return str_search(s, p) != 0; }
-bool ByStrstr(const char* s, const char* p) { return std::strstr(s, p) != nullptr; }
-bool ByMemmem(const char* s, const char* p) {
-  return memmem(s, std::strlen(s), p, std::strlen(p)) != nullptr;
+bool BySearch(const std::string& s, const std::string& p) {
+  return str_search(s.c_str(), p.c_str()) != 0;
 }
-bool ByTwoWay(const char* s, const char* p) {
-  const auto* t = reinterpret_cast<const unsigned char*>(s);
-  const auto* q = reinterpret_cast<const unsigned char*>(p);
-  return basekit::internal::search::TwoWay(q, std::strlen(p)).find(t, std::strlen(s), 0) !=
-         basekit::internal::search::kNone;
+bool ByStrstr(const std::string& s, const std::string& p) {
+  return std::strstr(s.c_str(), p.c_str()) != nullptr;
+}
+bool ByMemmem(const std::string& s, const std::string& p) {
+  return memmem(s.c_str(), std::strlen(s.c_str()), p.c_str(), std::strlen(p.c_str())) != nullptr;
+}
+bool ByTwoWay(const std::string& s, const std::string& p) {
+  const auto* t = reinterpret_cast<const unsigned char*>(s.c_str());
+  const auto* q = reinterpret_cast<const unsigned char*>(p.c_str());
+  return basekit::internal::search::TwoWay(q, std::strlen(p.c_str()))
+             .find(t, std::strlen(s.c_str()), 0) != basekit::internal::search::kNone;
+}
+bool ByFindN(const std::string& s, const std::string& p) {
+  return str_find_n(s.data(), s.size(), p.data(), p.size()) >= 0;
+}
+bool ByMemmemN(const std::string& s, const std::string& p) {
+  return memmem(s.data(), s.size(), p.data(), p.size()) != nullptr;
 }
 
 struct SearchCase {
@@ -325,7 +346,7 @@ void RunSearch(benchmark::State& state, const SearchCase& c, SearchFn fn) {
     text.replace(c.plant_at, c.pattern.size(), c.pattern);
   }
   for (auto _ : state) {
-    bool r = fn(text.c_str(), c.pattern.c_str());
+    bool r = fn(text, c.pattern);
     benchmark::DoNotOptimize(r);
     if (r != c.want) {
       state.SkipWithError("wrong answer");
@@ -340,10 +361,9 @@ const struct {
   const char* name;
   SearchFn fn;
 } kSearchers[] = {
-    {"BM_str_search", BySearch},
-    {"BM_anchor_strstr", ByStrstr},
-    {"BM_anchor_memmem", ByMemmem},
-    {"BM_anchor_two_way", ByTwoWay},
+    {"BM_str_search", BySearch},    {"BM_anchor_strstr", ByStrstr},
+    {"BM_anchor_memmem", ByMemmem}, {"BM_anchor_two_way", ByTwoWay},
+    {"BM_str_find_n", ByFindN},     {"BM_anchor_memmem_n", ByMemmemN},
 };
 
 // Each case is made once, on its first run, and kept by its name.
@@ -357,6 +377,17 @@ const SearchCase& Case(const std::string& key, SearchCase (*make)(int, uint64_t,
 
 SearchCase MakeFamily(int family, uint64_t m, bool) {
   return FamilyCase(static_cast<char>(family), m);
+}
+
+// Calls f(family, m, key) for each case of the linearity families, keyed
+// <family>_m<m>.
+template <class F>
+void ForEachFamily(F f) {
+  for (const char family : {'b', 'a', 'm'})
+    for (const uint64_t m : {64, 512, 4096, 8192}) {
+      const char* stem = family == 'b' ? "abc" : family == 'a' ? "aab" : "abb";
+      f(family, m, std::string(stem) + "_m" + std::to_string(m));
+    }
 }
 
 // Registered by hand: one name per searcher and case, r<k>_m<m>_<absent|present>
@@ -376,41 +407,123 @@ const int kRegistered = [] {
     // strstr is quadratic on the families (seconds per run at m = 4096): it
     // runs at the smallest m only.
     const bool quadratic = who.fn == ByStrstr;
-    for (const char family : {'b', 'a', 'm'})
-      for (const uint64_t m : {64, 512, 4096, 8192}) {
-        if (quadratic && m != 64) continue;
-        const char* stem = family == 'b' ? "abc" : family == 'a' ? "aab" : "abb";
-        const std::string key = std::string(stem) + "_m" + std::to_string(m);
+    ForEachFamily([&](char family, uint64_t m, const std::string& key) {
+      if (quadratic && m != 64) return;
+      benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
+                                   [=, fn = who.fn](benchmark::State& st) {
+                                     RunSearch(st, Case(key, MakeFamily, family, m, false), fn);
+                                   });
+    });
+  }
+  return 0;
+}();
+
+// ---- counting a pattern -----------------------------------------------------------
+//
+// The non-overlapping occurrences of a pattern against a loop of memmem calls,
+// each from the end of the last occurrence: on the random texts for a piece
+// of the text as the pattern (over 4 letters, m = 4 occurs every 256 bytes or
+// so), and on the linearity families.
+
+using CountFn = uint64_t (*)(const std::string& s, const std::string& p);
+
+uint64_t ByCountPattern(const std::string& s, const std::string& p) {
+  return str_count_pattern(s.c_str(), p.c_str());
+}
+uint64_t ByCountPatternN(const std::string& s, const std::string& p) {
+  return str_count_pattern_n(s.data(), s.size(), p.data(), p.size());
+}
+uint64_t ByMemmemLoop(const std::string& s, const std::string& p) {
+  uint64_t k = 0;
+  const char* at = s.data();
+  const char* const end = s.data() + s.size();
+  while ((at = static_cast<const char*>(memmem(at, end - at, p.data(), p.size()))) != nullptr) {
+    ++k;
+    at += p.size();
+  }
+  return k;
+}
+
+SearchCase CountCase(int k, uint64_t m, bool) {
+  std::string& text = RandomLetters(k);
+  return SearchCase{&text, text.substr(text.size() / 2, m), std::string::npos, true};
+}
+
+void RunCount(benchmark::State& state, const SearchCase& c, CountFn fn) {
+  const uint64_t want = ByMemmemLoop(*c.text, c.pattern);
+  for (auto _ : state) {
+    uint64_t r = fn(*c.text, c.pattern);
+    benchmark::DoNotOptimize(r);
+    if (r != want) {
+      state.SkipWithError("wrong count");
+      break;
+    }
+  }
+  SetBytes(state, c.text->size());
+}
+
+const struct {
+  const char* name;
+  CountFn fn;
+} kCounters[] = {
+    {"BM_str_count_pattern", ByCountPattern},
+    {"BM_str_count_pattern_n", ByCountPatternN},
+    {"BM_anchor_memmem_loop", ByMemmemLoop},
+};
+
+// Registered by hand as the searches are: c<k>_m<m> and <family>_m<m>.
+const int kCountsRegistered = [] {
+  for (const auto& who : kCounters) {
+    for (const int k : {4, 26})
+      for (const uint64_t m : {4, 16}) {
+        std::string key = "c";  // appended, as above
+        key += std::to_string(k) + "_m" + std::to_string(m);
         benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
                                      [=, fn = who.fn](benchmark::State& st) {
-                                       RunSearch(st, Case(key, MakeFamily, family, m, false), fn);
+                                       RunCount(st, Case(key, CountCase, k, m, true), fn);
                                      });
       }
+    ForEachFamily([&](char family, uint64_t m, const std::string& key) {
+      benchmark::RegisterBenchmark((std::string(who.name) + "/" + key).c_str(),
+                                   [=, fn = who.fn](benchmark::State& st) {
+                                     RunCount(st, Case(key, MakeFamily, family, m, false), fn);
+                                   });
+    });
   }
   return 0;
 }();
 
 // Scaling: the time per byte of a search through 1 KiB to 1 GiB of random
 // letters for an absent pattern of 16, the prefixes of one text cut by a
-// terminator written for the run.
-void BM_str_search_scale(benchmark::State& state) {
-  static std::string text;
-  static std::string pattern;
-  const uint64_t full = bkbench::Scaled(uint64_t{1} << 30, 1 << 10);
-  if (text.empty()) {
-    text = RandomText(full, kLower, 77);
+// terminator written for the run; str_search and the C library's strstr on
+// the same text.
+struct ScaleCase {
+  std::string text, pattern;
+};
+ScaleCase& SearchScaleCase() {
+  static ScaleCase c;
+  if (c.text.empty()) {
+    c.text = RandomText(bkbench::Scaled(uint64_t{1} << 30, 1 << 10), kLower, 77);
     for (uint64_t seed = 1;; ++seed) {
-      pattern = RandomText(16, kLower, seed);
-      if (memmem(text.data(), text.size(), pattern.data(), pattern.size()) == nullptr) break;
+      c.pattern = RandomText(16, kLower, seed);
+      if (memmem(c.text.data(), c.text.size(), c.pattern.data(), c.pattern.size()) == nullptr) {
+        break;
+      }
     }
   }
+  return c;
+}
+template <typename Found>
+void SearchScale(benchmark::State& state, Found found) {
+  std::string& text = SearchScaleCase().text;
+  const std::string& pattern = SearchScaleCase().pattern;
   const uint64_t n = std::min<uint64_t>(bkbench::ScaleBytes(state), text.size());
   const char saved = text[n];
   text[n] = '\0';
   for (auto _ : state) {
-    uint64_t r = str_search(text.c_str(), pattern.c_str());
+    const bool r = found(text.c_str(), pattern.c_str());
     benchmark::DoNotOptimize(r);
-    if (r != 0) {
+    if (r) {
       state.SkipWithError("found an absent pattern");
       break;
     }
@@ -418,6 +531,13 @@ void BM_str_search_scale(benchmark::State& state) {
   text[n] = saved;
   SetBytes(state, n);
 }
+void BM_str_search_scale(benchmark::State& state) {
+  SearchScale(state, [](const char* t, const char* p) { return str_search(t, p) != 0; });
+}
+void BM_anchor_strstr_scale(benchmark::State& state) {
+  SearchScale(state, [](const char* t, const char* p) { return std::strstr(t, p) != nullptr; });
+}
 BKBENCH_SCALE(BM_str_search_scale);
+BKBENCH_SCALE(BM_anchor_strstr_scale);
 
 }  // namespace

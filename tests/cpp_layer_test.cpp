@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -189,6 +190,19 @@ static_assert(
     noexcept(basekit::dec_to_bin(1)) && noexcept(basekit::zeros<long double>(1, 2, 3)) && noexcept(
         basekit::read_file(
             "")) && noexcept(basekit::make_duration(1.0)) && noexcept(basekit::search("", "")));
+// The routines that read up to a terminator take a terminated text (a C
+// string, a std::string, a text or held_text handle), never a view.
+template <class V>
+constexpr bool kTakesTerminated = requires(V v) {
+  basekit::extract(v, '[', ']');
+  basekit::concat(v, v);
+  basekit::hold(v);
+};
+static_assert(kTakesTerminated<const char*> && kTakesTerminated<const std::string&> &&
+              kTakesTerminated<const basekit::text&> &&
+              kTakesTerminated<const basekit::held_text&> && !kTakesTerminated<std::string_view> &&
+              !kTakesTerminated<const basekit::bytes&>);
+static_assert(noexcept(basekit::find("", "")) && noexcept(basekit::count("", "")));
 // Only the thirteen element types have arrays.
 static_assert(basekit::element<char> && basekit::element<long double> &&
               !basekit::element<signed char> && !basekit::element<bool>);
@@ -814,6 +828,103 @@ TYPED_TEST(CharactersTest, HandlesAreRangesOfTheirCharacters) {
   EXPECT_EQ(std::string_view(e), "");
   EXPECT_EQ(e.view(), "");
   EXPECT_EQ(this->Log(), "");
+}
+
+// Every operation over a view takes the handle itself: its characters, zeros
+// included, and the empty view for an empty handle (no null reaches C).
+TYPED_TEST(CharactersTest, TextOperationsTakeTheHandle) {
+  using H = typename TypeParam::H;
+  const std::string want = std::is_same_v<H, basekit::bytes> ? this->content() : "abc";
+  const H h = TypeParam::Make(this->path());
+  ASSERT_TRUE(h);
+  const std::string_view v = want;
+  EXPECT_EQ(basekit::length(h), want.size());
+  EXPECT_EQ(basekit::find(h, v.substr(1)), 1u);
+  EXPECT_EQ(basekit::find(h, "c\n"), std::nullopt);
+  EXPECT_TRUE(basekit::search(h, v.substr(want.size() - 2)));
+  EXPECT_EQ(basekit::count(h, v[1]), std::ranges::count(want, v[1]));
+  EXPECT_EQ(basekit::count(h, '\0'), std::ranges::count(want, '\0'));
+  EXPECT_EQ(basekit::count(h, v.substr(0, 1)), std::ranges::count(want, v[0]));
+  EXPECT_EQ(basekit::count_alpha(h), std::ranges::count_if(want, [](char c) {
+              return std::isalpha(static_cast<unsigned char>(c)) != 0;
+            }));
+  EXPECT_EQ(basekit::count_numeric(h), 0u);
+  const bool letters = !std::is_same_v<H, basekit::bytes>;
+  EXPECT_EQ(basekit::is_alpha(h), letters);
+  EXPECT_TRUE(basekit::is_in(v[0], h));
+
+  const H e;
+  EXPECT_EQ(basekit::length(e), 0u);
+  EXPECT_EQ(basekit::find(e, ""), 0u);
+  EXPECT_EQ(basekit::find(e, "a"), std::nullopt);
+  EXPECT_FALSE(basekit::search(e, ""));
+  EXPECT_EQ(basekit::count(e, 'a'), 0u);
+  EXPECT_EQ(basekit::count(e, "a"), 0u);
+  EXPECT_EQ(basekit::count_alpha(e) + basekit::count_numeric(e), 0u);
+  EXPECT_TRUE(basekit::is_alpha(e) && basekit::is_numeric(e));
+  EXPECT_FALSE(basekit::is_in('a', e));
+  EXPECT_EQ(this->Log(), "");
+}
+
+// find, search and the counts over every text of up to 5 characters of
+// {a, 1, zero} and every pattern of up to 3, against std::string_view: find's
+// position, search's answer of false for the empty pattern, non-overlapping
+// pattern counts.
+TEST_F(LayerTest, TextOperationsOverSmallTextsWithZeros) {
+  const auto all = [](std::size_t longest) {
+    std::vector<std::string> out{""};
+    for (std::size_t k = 0; out[k].size() < longest; ++k)
+      for (const char c : {'a', '1', '\0'}) out.push_back(out[k] + c);
+    return out;
+  };
+  const std::vector<std::string> texts = all(5), patterns = all(3);
+  std::string wrong;
+  const auto expect = [&](bool ok, const std::string& s, const std::string& p, const char* op) {
+    if (!ok) wrong += std::string(op) + " [" + s + "] [" + p + "]\n";
+  };
+  for (const std::string& s : texts) {
+    const std::string_view v = s;
+    for (const std::string& p : patterns) {
+      const std::size_t at = v.find(p);
+      uint64_t n = 0;
+      for (std::size_t k = v.find(p); !p.empty() && k != v.npos; k = v.find(p, k + p.size())) ++n;
+      const auto got = basekit::find(v, p);
+      expect(got == (at == v.npos ? std::nullopt : std::optional<std::size_t>(at)), s, p, "find");
+      expect(basekit::search(v, p) == (!p.empty() && at != v.npos), s, p, "search");
+      expect(basekit::count(v, p) == n, s, p, "count");
+    }
+    const auto a = static_cast<uint64_t>(std::ranges::count(s, 'a'));
+    const auto d = static_cast<uint64_t>(std::ranges::count(s, '1'));
+    for (const char c : {'a', '1', '\0', 'b'}) {
+      expect(basekit::count(v, c) == static_cast<uint64_t>(std::ranges::count(s, c)), s, {c},
+             "count");
+      expect(basekit::is_in(c, v) == (v.find(c) != v.npos), s, {c}, "is_in");
+    }
+    expect(basekit::count_alpha(v) == a && basekit::count_numeric(v) == d, s, "",
+           "count_alpha/numeric");
+    expect(basekit::is_alpha(v) == (a == s.size()) && basekit::is_numeric(v) == (d == s.size()), s,
+           "", "is_alpha/numeric");
+    expect(basekit::length(v) == s.size(), s, "", "length");
+  }
+  EXPECT_EQ(wrong, "");
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(LayerTest, TerminatedFormsTakeHandlesAndStrings) {
+  const basekit::text t = basekit::copy("x[ab]y");
+  const basekit::held_text h = basekit::hold(t);
+  ASSERT_TRUE(t && h);
+  EXPECT_EQ(h.view(), "x[ab]y");
+  EXPECT_EQ(basekit::extract(t, '[', ']').view(), "ab");
+  EXPECT_EQ(basekit::extract(h, '[', ']').view(), "ab");
+  EXPECT_EQ(basekit::extract(std::string("<q>"), '<', '>').view(), "q");
+  EXPECT_EQ(basekit::concat(t, std::string("!")).view(), "x[ab]y!");
+  // An empty handle is the empty text.
+  const basekit::text none;
+  EXPECT_EQ(basekit::extract(none, '[', ']').view(), "");
+  EXPECT_EQ(basekit::concat(none, basekit::held_text()).view(), "");
+  EXPECT_EQ(basekit::hold(none).view(), "");
+  EXPECT_EQ(Log(), "");
 }
 
 TEST_F(LayerTest, HeldTextsKeepTheirRoom) {

@@ -1,12 +1,14 @@
-// allocate_1D_<t> reads its long double count from the bits of the x87
-// format. These tests hold it to the plain reading of the count with x87
-// comparisons over special values, every exponent around the accepted range
-// and random encodings, for every element type.
+// allocate_1D_<t> reads its long double count from the parts of its
+// encoding (x87 80-bit or IEEE binary128). These tests hold it to the plain
+// reading of the count with long double comparisons over special values,
+// every exponent around the accepted range and random encodings, for every
+// element type.
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -32,6 +34,7 @@ Outcome Reference(long double n, uint64_t* count) {
   return kAllocated;
 }
 
+// An x87 encoding from its two fields.
 long double FromBits(uint16_t se, uint64_t m) {
   unsigned char raw[sizeof(long double)] = {};
   std::memcpy(raw, &m, sizeof m);
@@ -39,13 +42,6 @@ long double FromBits(uint16_t se, uint64_t m) {
   long double n;
   std::memcpy(&n, raw, sizeof n);
   return n;
-}
-
-void ToBits(long double n, uint16_t* se, uint64_t* m) {
-  unsigned char raw[sizeof(long double)];
-  std::memcpy(raw, &n, sizeof n);
-  std::memcpy(m, raw, sizeof *m);
-  std::memcpy(se, raw + sizeof *m, sizeof *se);
 }
 
 // Under an emulator that computes x87 arithmetic in double precision (as
@@ -58,9 +54,13 @@ bool X87IsExact() {
 }
 
 bool DoubleHolds(long double n) {
-  uint16_t se;
+  if constexpr (LDBL_MANT_DIG != 64) return true;
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &n, sizeof n);
   uint64_t m;
-  ToBits(n, &se, &m);
+  uint16_t se;
+  std::memcpy(&m, raw, sizeof m);
+  std::memcpy(&se, raw + sizeof m, sizeof se);
   const int e = (se & 0x7fff) - 16383;
   if ((se & 0x7fff) == 0 && m == 0) return true;
   if ((se & 0x7fff) == 0x7fff) return m == (1ull << 63) || (m >> 62) == 3;  // inf, quiet NaN
@@ -114,22 +114,23 @@ std::vector<long double> Counts() {
                                 std::nextafter(1.0L, 2.0L)};
   // Encodings that the x87 rejects or reads in its own way: pseudo-denormal,
   // unnormals, pseudo-infinity, pseudo-NaN, with either sign.
-  for (uint16_t sign : {0, 0x8000}) {
-    v.push_back(FromBits(sign, 1ull << 63));
-    v.push_back(FromBits(sign | 16383, 0));
-    v.push_back(FromBits(sign | (16383 + 5), 40));
-    v.push_back(FromBits(sign | (16383 + 62), 1ull << 62));
-    v.push_back(FromBits(sign | 0x7fff, 0));
-    v.push_back(FromBits(sign | 0x7fff, 1));
+  if constexpr (LDBL_MANT_DIG == 64) {
+    for (uint16_t sign : {0, 0x8000}) {
+      v.push_back(FromBits(sign, 1ull << 63));
+      v.push_back(FromBits(sign | 16383, 0));
+      v.push_back(FromBits(sign | (16383 + 5), 40));
+      v.push_back(FromBits(sign | (16383 + 62), 1ull << 62));
+      v.push_back(FromBits(sign | 0x7fff, 0));
+      v.push_back(FromBits(sign | 0x7fff, 1));
+    }
   }
   std::mt19937_64 g(12345);
   // Around every exponent that can hold a count: whole numbers, their
   // neighbours one unit of the last place away, and random significands.
   for (int e = -3; e <= 66; ++e) {
     for (int k = 0; k < 12; ++k) {
-      uint64_t m = g() | (1ull << 63);
-      if (k % 3 == 0 && e >= 0 && e < 63) m &= ~0ull << (63 - e);
-      const long double n = FromBits(static_cast<uint16_t>(16383 + e), m);
+      long double n = std::ldexp(ptrop_test::RandomSignificand<long double>(g), e - L::digits + 1);
+      if (k % 3 == 0 && e >= 0) n = std::trunc(n);
       v.push_back(n);
       v.push_back(std::nextafter(n, 0.0L));
       v.push_back(std::nextafter(n, L::infinity()));
@@ -141,7 +142,7 @@ std::vector<long double> Counts() {
     v.push_back(static_cast<long double>(k));
     v.push_back(k + 0.5L);
   }
-  for (int k = 0; k < 400; ++k) v.push_back(FromBits(static_cast<uint16_t>(g()), g()));
+  for (int k = 0; k < 400; ++k) v.push_back(ptrop_test::RandomEncoding(g));
   return v;
 }
 
@@ -156,11 +157,9 @@ TYPED_TEST(PtropCount, CountIsReadAsTheWholeNumberItHolds) {
   std::string expected_log;
   for (long double n : Counts<T>()) {
     if (!exact && !DoubleHolds(n)) continue;
-    uint16_t se;
-    uint64_t m;
-    ToBits(n, &se, &m);
-    SCOPED_TRACE(testing::Message()
-                 << std::hex << "sign+exponent 0x" << se << " significand 0x" << m);
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "%La", n);
+    SCOPED_TRACE(hex);
     uint64_t count = 0;
     const Outcome outcome = Reference<T>(n, &count);
     const bool accepted = outcome == kAllocated;

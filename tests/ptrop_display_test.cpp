@@ -232,7 +232,7 @@ std::vector<F> FloatValues() {
     } else if constexpr (sizeof(F) == 8) {
       const uint64_t b = g();
       std::memcpy(&f, &b, 8);
-    } else {
+    } else if constexpr (LDBL_MANT_DIG == 64) {
       // x87 extended: 64-bit mantissa with its explicit integer bit, which is
       // set exactly when the exponent field is not zero.
       unsigned char b[sizeof(F)] = {};
@@ -245,6 +245,8 @@ std::vector<F> FloatValues() {
       std::memcpy(b, &m, 8);
       std::memcpy(b + 8, &se, 2);
       std::memcpy(&f, b, sizeof(F));
+    } else {
+      f = ptrop_test::RandomEncoding(g);
     }
     v.push_back(f);
   }
@@ -253,12 +255,12 @@ std::vector<F> FloatValues() {
     for (long double x : {1e400L, -1e-400L, 1.0L / 3, 0.1L, 1e300L * 1e300L, LDBL_MAX / 3})
       v.push_back(x);
     for (int n = 0; n < 2000; ++n) v.push_back(F(moderate(g)) + F(moderate(g)) / (1 << 30));
-    // Random 64-bit significands at every exponent that the wide formatter
-    // takes and past it, on both sides of each power of two.
+    // Random significands at every exponent that the wide formatter takes
+    // and past it, on both sides of each power of two.
+    constexpr int kTop = LDBL_MANT_DIG - 1;
     for (int e = -80; e <= 140; ++e) {
       for (int n = 0; n < 12; ++n) {
-        const long double x =
-            std::ldexp(static_cast<long double>(g() | (uint64_t{1} << 63)), e - 63);
+        const long double x = std::ldexp(ptrop_test::RandomSignificand<F>(g), e - kTop);
         v.push_back(n % 2 ? -x : x);
       }
       v.push_back(std::nextafter(std::ldexp(1.0L, e), 0.0L));
@@ -281,7 +283,7 @@ std::vector<F> FloatValues() {
     for (int e : {1100, 3000, 9000, 16380}) v.push_back(std::ldexp(1.0L / 3, e));
     for (int n = 0; n < 80; ++n) {
       const int e = n < 20 ? 128 + n : 128 + static_cast<int>(g() % (16384 - 128));
-      const long double x = std::ldexp(static_cast<long double>(g() | (uint64_t{1} << 63)), e - 63);
+      const long double x = std::ldexp(ptrop_test::RandomSignificand<F>(g), e - kTop);
       v.push_back(n % 2 ? -x : x);
     }
     for (long double x : {0x1p128L, -0x1p128L, std::nextafter(0x1p128L, 0.0L), 0x1p16383L, LDBL_MAX,
@@ -447,6 +449,45 @@ TEST_F(PtropDisplayBytes, LongDoubleListingThatCannotBeWrittenKeepsErrno) {
     }
     std::fesetround(FE_TONEAREST);
   }
+  EXPECT_EQ(Log(), "");
+}
+
+// 16 KiB; under AddressSanitizer, whose allocator runs on the thread's stack
+// too, 64 KiB.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BKTEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BKTEST_ASAN)
+constexpr std::size_t kExtremeStack = 64 * 1024;
+#else
+constexpr std::size_t kExtremeStack = 16 * 1024;
+#endif
+
+// The elements that need the most digits or the finest rounding, in every
+// rounding mode, list on a 16 KiB stack as on the main thread.
+TEST_F(PtropDisplayBytes, ExtremeElementsListOnA16KiBStack) {
+  long double ld[] = {LDBL_TRUE_MIN, -LDBL_TRUE_MIN, -LDBL_MAX, 1e-4000L, 0.1L, -2.5L};
+  double d[] = {DBL_TRUE_MIN, -DBL_TRUE_MIN, -DBL_MAX, 0.1};
+  float f[] = {FLT_TRUE_MIN, -FLT_MAX, 0.1f};
+  const struct {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"ld", [&] { display_1D_ld(ld, sizeof ld / sizeof ld[0], "t"); }},
+      {"d", [&] { display_1D_d(d, sizeof d / sizeof d[0], "t"); }},
+      {"f", [&] { display_1D_f(f, sizeof f / sizeof f[0], "t"); }},
+  };
+  bktest::InEveryRoundingMode([&](int, const char* name) {
+    SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string want = bktest::CaptureStdout(c.call);
+      EXPECT_EQ(bktest::CaptureStdout([&] { bktest::RunOnSmallStack(c.call, kExtremeStack); }),
+                want);
+    }
+  });
   EXPECT_EQ(Log(), "");
 }
 

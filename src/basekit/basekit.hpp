@@ -13,9 +13,14 @@
 // writes no log line. A handle adopts a pointer only through its explicit
 // constructor.
 //
-// Views. view() gives a std::span of the cells or elements (1D), or a
-// std::string_view of the characters; row(i) / row(i, j) give the rows of 2D
-// and 3D arrays. A const handle gives const views.
+// Views and ranges. view() gives a std::span of the cells or elements (1D),
+// or a std::string_view of the characters; row(i) / row(i, j) give the rows
+// of 2D and 3D arrays, rows() all of them, and a(i), a(i, j), a(i, j, k) an
+// element. text, held_text and bytes are contiguous ranges of their
+// characters and convert to std::string_view; an empty handle is an empty
+// range. Through a const handle nothing can be written: its views, ranges and
+// elements are const, and -> shows the record's pointers as pointers to
+// const. get() is the C pointer as it is.
 //
 // Functions. Every function below calls its C routine and returns a handle, a
 // value or nothing. Nothing throws and nothing allocates beyond what the C
@@ -26,8 +31,10 @@
 // deallocate line, as for a C caller) and the handle is empty. An empty handle
 // passed as an operand reaches the C routine as a null pointer, with the
 // routine's own answer to a null, except where the routine takes no null
-// (concat of held texts: an empty result); text arguments must not be null,
-// as in C.
+// (concat of held texts: an empty result). Text operations take a
+// std::string_view and copy nothing; the few whose C routine reads up to a
+// terminator take a terminated_text (a C string, which must not be null, a
+// std::string, or a text or held_text handle, "" when empty).
 //
 // Element types of array, descriptor and zeros: the thirteen C types of
 // BASEKIT_PTROP_TYPES (char, unsigned char, short, ..., long double).
@@ -53,6 +60,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -820,21 +828,66 @@ void display(const descriptor<T, N>& d, const char* title) noexcept {
 
 // ---- str: texts and descriptor strings ---------------------------------------------
 
-// Measures and tests (str_length, str_count_occurrence, str_count_alpha,
-// str_count_numeric, is_alpha, is_numeric, str_is_alpha, str_is_numeric,
-// is_in_list, str_search).
-inline uint64_t length(const char* s) noexcept { return ::str_length(s); }
-inline uint64_t count(const char* s, char c) noexcept { return ::str_count_occurrence(s, c); }
-inline uint64_t count_alpha(const char* s) noexcept { return ::str_count_alpha(s); }
-inline uint64_t count_numeric(const char* s) noexcept { return ::str_count_numeric(s); }
+// Measures, searches and counts over a view, with no copy: any
+// std::string_view, literal or std::string, and the text, held_text and bytes
+// handles (an empty one is the empty view). Zeros inside a view are
+// characters like any other. Over a terminated text each answers as the C
+// routine of that text (str_length, str_search, str_count_occurrence, ...).
+//
+// length: the size. find: the index of the first occurrence of pattern, or
+// nullopt; the empty pattern is found at 0 (str_find_n). search: whether
+// pattern occurs, false for the empty pattern as for str_search. count: the
+// characters equal to c (str_count_occurrence_n), or the non-overlapping
+// occurrences of pattern, left to right, 0 for the empty pattern
+// (str_count_pattern_n). count_alpha, count_numeric: the letters and the
+// digits (str_count_alpha_n, str_count_numeric_n). is_alpha, is_numeric of a
+// view: whether every character is one (true for the empty view). is_in:
+// whether c is one of the characters of list.
+inline uint64_t length(std::string_view s) noexcept { return s.size(); }
+inline std::optional<std::size_t> find(std::string_view s, std::string_view pattern) noexcept {
+  const int64_t k =
+      ::str_find_n(detail::start(s), s.size(), detail::start(pattern), pattern.size());
+  if (k < 0) return std::nullopt;
+  return static_cast<std::size_t>(k);
+}
+inline bool search(std::string_view s, std::string_view pattern) noexcept {
+  return !pattern.empty() && find(s, pattern).has_value();
+}
+inline uint64_t count(std::string_view s, char c) noexcept {
+  return ::str_count_occurrence_n(detail::start(s), s.size(), c);
+}
+inline uint64_t count(std::string_view s, std::string_view pattern) noexcept {
+  return ::str_count_pattern_n(detail::start(s), s.size(), detail::start(pattern), pattern.size());
+}
+inline uint64_t count_alpha(std::string_view s) noexcept {
+  return ::str_count_alpha_n(detail::start(s), s.size());
+}
+inline uint64_t count_numeric(std::string_view s) noexcept {
+  return ::str_count_numeric_n(detail::start(s), s.size());
+}
 inline bool is_alpha(char c) noexcept { return ::is_alpha(c) != 0; }
 inline bool is_numeric(char c) noexcept { return ::is_numeric(c) != 0; }
-inline bool is_alpha(const char* s) noexcept { return ::str_is_alpha(s) != 0; }
-inline bool is_numeric(const char* s) noexcept { return ::str_is_numeric(s) != 0; }
-inline bool is_in(char c, const char* list) noexcept { return ::is_in_list(c, list) != 0; }
-inline bool search(const char* s, const char* pattern) noexcept {
-  return ::str_search(s, pattern) != 0;
+inline bool is_alpha(std::string_view s) noexcept { return count_alpha(s) == s.size(); }
+inline bool is_numeric(std::string_view s) noexcept { return count_numeric(s) == s.size(); }
+inline bool is_in(char c, std::string_view list) noexcept {
+  return find(list, std::string_view(&c, 1)).has_value();
 }
+
+// A terminated text, for the routines that read up to a terminator and so
+// take no view (str_extract, str_concat_const, strda_copy): a C string, a
+// std::string, or the text of a text or held_text handle ("" for an empty
+// one, so that no null is passed on). A C string must not be null, as in C.
+class terminated_text {
+ public:
+  terminated_text(const char* s) noexcept : s_(s) {}
+  terminated_text(const std::string& s) noexcept : s_(s.c_str()) {}
+  terminated_text(const text& t) noexcept : s_(t ? t.c_str() : "") {}
+  terminated_text(const held_text& t) noexcept : s_(t.c_str() != nullptr ? t.c_str() : "") {}
+  const char* c_str() const noexcept { return s_; }
+
+ private:
+  const char* s_;
+};
 
 // A new copy of s (str_copy), of the characters of a view, zeros included
 // (str_copy_tab); s1 then s2 (str_concat_const); what lies between start and
@@ -843,16 +896,18 @@ inline bool search(const char* s, const char* pattern) noexcept {
 [[nodiscard]] inline text copy(std::string_view s) noexcept {
   return text(::str_copy_tab(detail::start(s), s.size()));
 }
-[[nodiscard]] inline text concat(const char* s1, const char* s2) noexcept {
-  return text(::str_concat_const(s1, s2));
+[[nodiscard]] inline text concat(terminated_text s1, terminated_text s2) noexcept {
+  return text(::str_concat_const(s1.c_str(), s2.c_str()));
 }
-[[nodiscard]] inline text extract(const char* s, char start, char end) noexcept {
-  return text(::str_extract(s, start, end));
+[[nodiscard]] inline text extract(terminated_text s, char start, char end) noexcept {
+  return text(::str_extract(s.c_str(), start, end));
 }
 
 // A new descriptor string holding s (strda_copy); s1's text then s2's
 // (strda_concat), or an empty handle, with no line, when either is empty.
-[[nodiscard]] inline held_text hold(const char* s) noexcept { return held_text(::strda_copy(s)); }
+[[nodiscard]] inline held_text hold(terminated_text s) noexcept {
+  return held_text(::strda_copy(s.c_str()));
+}
 [[nodiscard]] inline held_text concat(const held_text& s1, const held_text& s2) noexcept {
   if (!s1 || !s2) return held_text();
   return held_text(::strda_concat(s1.get(), s2.get()));

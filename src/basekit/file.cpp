@@ -12,7 +12,6 @@
 
 #include "basekit/internal/byte_count.h"
 #include "basekit/internal/diag.h"
-#include "basekit/internal/pages.h"
 #include "basekit/ptrop.h"
 #include "basekit/str.h"
 
@@ -231,10 +230,10 @@ bool read_into(const Source& s, Buffer& b, const Ending& e) {
   };
   bool read = true;
   if (s.regular && s.size > 0) {
-    // A file of known size is read straight into its buffer, which the page
-    // hint covers whole, so that a block that malloc mapped stays one
-    // mapping, which realloc moves without copying.
-    basekit::internal::advise_huge_pages(b.p, b.room);
+    // A file of known size is read straight into its buffer. No huge-page
+    // hint: it saves much on repeated calls, but a first call whose huge
+    // pages come cold (after a pause, on a virtual machine) takes several
+    // times as long as without it.
     for (;;) {
       const std::size_t end = b.fixed ? b.room - 1 : b.room;
       if (b.len == end) {

@@ -8,14 +8,16 @@
 
 #include "basekit/internal/diag.h"
 #include "basekit/internal/listing.h"
-#include "basekit/internal/x87.h"
+#include "basekit/internal/long_double.h"
 
 namespace {
 
 using basekit::internal::Array;
 using basekit::internal::list;
 using basekit::internal::log_errno;
-using basekit::internal::x87_bits;
+using basekit::internal::LongDouble;
+using basekit::internal::parts;
+using basekit::internal::uint128;
 
 // ---- per-type facts ---------------------------------------------------------
 
@@ -76,34 +78,41 @@ void set_sizes(D* s, const uint64_t* n) {
 
 // ---- allocation and release -------------------------------------------------
 
-// How a count n is taken, read from the bits of the x87 80-bit format (sign,
-// 15-bit exponent, 64-bit significand with an explicit top bit) instead of
-// with x87 comparisons and a conversion, whose two control-word switches
-// cost 3-6 ns of a 20-55 ns allocation of 1000 elements. The answers are
-// those of the comparisons: kRefused when !(n >= 0) (below zero, NaN, an
-// encoding that the x87 rejects) or when n <= max is not whole; kTooLarge
-// when n > max (+infinity too); otherwise kWhole with the count (0 for zero
-// of either sign).
+// How a count n is taken, read from its parts (sign, significand m,
+// exponent e) instead of with long double comparisons and a conversion,
+// which cost 3-6 ns of a 20-55 ns allocation of 1000 elements on the x87
+// (two control-word switches) and more where they are done in software. The
+// answers are those of the comparisons: kRefused when !(n >= 0) (below zero,
+// NaN, an encoding that the x87 rejects) or when n <= max is not whole;
+// kTooLarge when n > max (+infinity too); otherwise kWhole with the count (0
+// for zero of either sign).
 enum class Count { kWhole, kRefused, kTooLarge };
 
 [[gnu::always_inline]] inline Count read_count(long double n, uint64_t max, uint64_t* count) {
-  const auto [m, se] = x87_bits(n);
-  if ((se & 0x7fff) == 0 && m == 0) {
+  const LongDouble p = parts(n);
+  if (p.kind == LongDouble::kInfinite && !p.negative) return Count::kTooLarge;
+  if (p.kind != LongDouble::kFinite) return Count::kRefused;
+  if (p.m == 0) {
     *count = 0;
     return Count::kWhole;
   }
-  if (se & 0x8000) return Count::kRefused;
-  if (se == 0x7fff) return m == 1ull << 63 ? Count::kTooLarge : Count::kRefused;
-  // Subnormals are below 1; a clear top bit elsewhere is an invalid encoding.
-  if ((m >> 63) == 0) return Count::kRefused;
-  const int e = static_cast<int>(se) - 16383;
-  if (e < 0) return Count::kRefused;
-  if (e > 62) return Count::kTooLarge;  // max < 2^63
-  const uint64_t whole = m >> (63 - e);
-  const bool fraction = (m << (e + 1)) != 0;
+  if (p.negative) return Count::kRefused;
+  uint128 whole;
+  bool fraction;
+  if (p.e >= 0) {
+    if (p.e > 62 || (p.m >> (63 - p.e)) != 0) return Count::kTooLarge;  // max < 2^63
+    whole = p.m << p.e;
+    fraction = false;
+  } else if (p.e > -128) {
+    whole = p.m >> -p.e;
+    fraction = (p.m & ((uint128{1} << -p.e) - 1)) != 0;
+  } else {
+    whole = 0;
+    fraction = true;
+  }
   if (whole > max || (whole == max && fraction)) return Count::kTooLarge;
   if (fraction) return Count::kRefused;
-  *count = whole;
+  *count = static_cast<uint64_t>(whole);
   return Count::kWhole;
 }
 

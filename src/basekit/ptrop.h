@@ -39,10 +39,15 @@
  * (a longer title in one piece). When that malloc fails, the listing goes on
  * in the stack block, writing pieces of up to 4 KiB: the same bytes, no log
  * line, errno kept. A listing that standard output refuses (a full disk, a
- * closed pipe) leaves errno as it was too; the stream's error flag tells. A listing needs at most
- * about 8 KiB of stack: its block, std::to_chars of the longest doubles, or 2.2 KiB of digits for a
- * long double past 2^128; plus what snprintf or printf need for the elements left to them, floating
- * elements in another rounding mode and long double encodings that the x87 rejects.
+ * closed pipe) leaves errno as it was too; the stream's error flag tells.
+ *
+ * Stack of a listing: at most about 8 KiB (7.5 KiB measured on x86-64 with
+ * glibc 2.36) in every rounding mode: its block, std::to_chars of the
+ * longest doubles, or 2.2 KiB of digits for a number past 2^128. Every
+ * element is formatted by the library itself, long double of the x87 80-bit
+ * and of the IEEE binary128 format alike, except the x87 encodings that the
+ * processor rejects (unnormals, pseudo-NaNs, pseudo-infinities): those are
+ * left to snprintf, which prints them as NaNs with about 2 KiB of stack more.
  *
  * Log lines (basekit/logger.h), "<group>::<routine> -> <strerror(errno)>\n",
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups

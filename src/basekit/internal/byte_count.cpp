@@ -4,6 +4,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace basekit::internal {
@@ -106,6 +108,36 @@ template <bool kOne>
 
 #endif  // __x86_64__
 
+#if defined(__aarch64__)
+
+// 0xff in each byte of x that is in the class, 0 elsewhere.
+template <bool kOne>
+inline uint8x16_t hits_neon(uint8x16_t x, uint8x16_t fold, uint8x16_t low, uint8x16_t last) {
+  if constexpr (kOne) return vceqq_u8(x, low);
+  return vcleq_u8(vsubq_u8(vorrq_u8(x, fold), low), last);
+}
+
+// As count_sse2, over four vectors per step: each byte in the class
+// subtracts -1 from its lane, 255 steps at most before the lanes are summed.
+template <bool kOne>
+uint64_t count_neon(const u8* p, std::size_t n, ByteClass k) {
+  const uint8x16_t fold = vdupq_n_u8(k.fold), low = vdupq_n_u8(k.low), last = vdupq_n_u8(k.last);
+  uint64_t total = 0;
+  std::size_t i = 0;
+  while (n - i >= 64) {
+    std::size_t steps = (n - i) / 64;
+    if (steps > 255) steps = 255;
+    uint8x16_t acc[4] = {vdupq_n_u8(0), vdupq_n_u8(0), vdupq_n_u8(0), vdupq_n_u8(0)};
+    for (; steps > 0; --steps, i += 64)
+      for (int v = 0; v < 4; ++v)
+        acc[v] = vsubq_u8(acc[v], hits_neon<kOne>(vld1q_u8(p + i + 16 * v), fold, low, last));
+    for (const uint8x16_t a : acc) total += vaddlvq_u8(a);
+  }
+  return total + count_portable<kOne>(p + i, n - i, k);
+}
+
+#endif  // __aarch64__
+
 template <bool kOne>
 uint64_t count(const char* s, std::size_t n, ByteClass k, Path path) {
   const u8* p = reinterpret_cast<const u8*>(s);
@@ -115,6 +147,9 @@ uint64_t count(const char* s, std::size_t n, ByteClass k, Path path) {
       return count_avx2<kOne>(p, n, k);
     case Path::kSse2:
       return count_sse2<kOne>(p, n, k);
+#elif defined(__aarch64__)
+    case Path::kNeon:
+      return count_neon<kOne>(p, n, k);
 #endif
     default:
       return count_portable<kOne>(p, n, k);

@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "basekit/internal/diag.h"
-#include "basekit/internal/x87.h"
+#include "basekit/internal/long_double.h"
 #include "basekit/ptrop.h"
 
 namespace basekit::internal {
@@ -120,37 +120,57 @@ char* put_fixed(char* o, double v) {
   return std::to_chars(o, o + kElemMax<double>, v, std::chars_format::fixed, 6).ptr;
 }
 
-// %Lf in the to-nearest mode of a long double whose magnitude is below 2^128,
-// from its 64-bit significand m and exponent: the whole part and the six
-// decimals in 128-bit arithmetic, the seventh decimal on rounded half to
-// even, as printf does. Null for a value outside that range.
-char* put_wide(char* o, long double v) {
-  const auto [m, se] = x87_bits(v);
-  const int e = (se & 0x7fff) - 16383 - 63;  // v = +-m * 2^e
-  if (e >= 64 || (se & 0x7fff) == 0x7fff || ((m >> 63) == 0 && (se & 0x7fff) != 0)) return nullptr;
-  __extension__ typedef unsigned __int128 U;
-  U whole = 0;
+// The text of an infinity or a NaN as printf writes it, with its sign.
+char* put_special(char* o, const LongDouble& p) {
+  if (p.negative) *o++ = '-';
+  std::memcpy(o, p.kind == LongDouble::kNan ? "nan" : "inf", 3);
+  return o + 3;
+}
+
+// %Lf of the finite value p whose magnitude is below 2^128, rounded as
+// printf rounds in `mode`: the whole part and the six decimals in 128-bit
+// arithmetic, the rest deciding the last decimal (half to even to nearest;
+// away from zero when inexact upward for positive values and downward for
+// negative ones; never toward zero). Null for a larger value.
+char* put_wide(char* o, const LongDouble& p, int mode) {
+  const int e = p.e;  // |v| = m * 2^e
+  if (e > 0 && (e >= 128 || (p.m >> (128 - e)) != 0)) return nullptr;
+  uint128 whole = p.m;
   uint64_t frac = 0;  // the six decimals
-  if (e >= 0) {
-    whole = static_cast<U>(m) << e;
-  } else if (e > -128) {
-    // v = whole + f / 2^-e with f < 2^-e; then f * 10^6 / 2^-e, rounded.
+  if (e > 0) {
+    whole = p.m << e;
+  } else if (e < 0) {
+    // |v| = whole + f / 2^s with f < 2^s; the decimals are f * 10^6 / 2^s,
+    // that is f * 15625 / 2^(s - 6), where f * 15625 < 2^127.
     const int s = -e;
-    const U f = s >= 64 ? static_cast<U>(m) : static_cast<U>(m & ((uint64_t{1} << s) - 1));
-    whole = s >= 64 ? 0 : m >> s;
-    // f < 2^64 and 10^6 < 2^20: the product fits in 84 bits.
-    const U scaled = f * 1000000u;
-    U q = scaled >> s;
-    const U r = scaled - (q << s);
-    const U half = static_cast<U>(1) << (s - 1);
-    if (r > half || (r == half && (q & 1) != 0)) ++q;
-    if (q == 1000000u) {
+    const uint128 f = s >= 128 ? p.m : p.m & ((uint128{1} << s) - 1);
+    whole = s >= 128 ? 0 : p.m >> s;
+    uint128 q = 0;
+    bool up = false;
+    if (s <= 6) {
+      q = (f * 1000000u) >> s;  // exact
+    } else {
+      const uint128 scaled = f * 15625u;
+      const int t = s - 6;
+      q = t >= 128 ? 0 : scaled >> t;
+      const uint128 r = t >= 128 ? scaled : scaled - (q << t);
+      if (mode == FE_TONEAREST) {
+        // Below 2^127 <= half for t >= 128.
+        if (t < 128) {
+          const uint128 half = uint128{1} << (t - 1);
+          up = r > half || (r == half && (q & 1) != 0);
+        }
+      } else if (mode == (p.negative ? FE_DOWNWARD : FE_UPWARD)) {
+        up = r != 0;
+      }
+    }
+    if (up && ++q == 1000000u) {
       q = 0;
       ++whole;
     }
     frac = static_cast<uint64_t>(q);
-  }  // else below 2^-64 (zero, subnormals): 0.000000 with its sign
-  if (se & 0x8000) *o++ = '-';
+  }
+  if (p.negative) *o++ = '-';
   char digits[40];
   char* d = digits + sizeof digits;
   do {
@@ -168,20 +188,19 @@ char* put_wide(char* o, long double v) {
   return o + 6;
 }
 
-// %Lf of a finite long double of magnitude 2^128 or more, in any rounding
-// mode, written through out: a whole number m * 2^e (64 <= e <= 16320), so
-// its decimals are ".000000". Its digits, up to 4933, come from base-10^9
-// limbs (2.2 KiB here) multiplied by 2^29 at a time. False, having written
-// nothing, for any other value.
-[[gnu::noinline]] bool put_huge(Out& out, long double v) {
-  auto [m, se] = x87_bits(v);
-  int e = (se & 0x7fff) - 16383 - 63;
-  if (e < 64 || (se & 0x7fff) == 0x7fff || (m >> 63) == 0) return false;
+// %Lf of the finite value p of magnitude 2^128 or more, with its newline,
+// written through out: a whole number m * 2^e (e > 0), the same in every
+// rounding mode, its decimals ".000000". Its digits, up to 4933, come from
+// base-10^9 limbs (2.2 KiB here) multiplied by 2^29 at a time.
+[[gnu::noinline]] void put_huge(Out& out, const LongDouble& p) {
+  uint128 m = p.m;
+  int e = p.e;
   constexpr uint32_t kBase = 1000000000;
-  // 2^16384 < 10^(9 * 549). A limb may pass kBase before the last pass: it
-  // stays below 2^32, as a limb < 2^32 shifted by 29 bits gives at most
-  // kBase - 1 + (2^61 / kBase) < 3.4e9 for the next.
-  uint32_t limb[550];
+  // 2^LDBL_MAX_EXP < 10^(9 * (kLimbs - 1)). A limb may pass kBase before the
+  // last pass: it stays below 2^32, as a limb < 2^32 shifted by 29 bits
+  // gives at most kBase - 1 + (2^61 / kBase) < 3.4e9 for the next.
+  constexpr int kLimbs = LDBL_MAX_EXP * 30103 / 900000 + 2;
+  uint32_t limb[kLimbs];
   int n = 0;
   for (; m != 0; m /= kBase) limb[n++] = static_cast<uint32_t>(m % kBase);
   for (; e > 0; e -= 29) {
@@ -203,7 +222,7 @@ char* put_wide(char* o, long double v) {
   }
   for (; carry != 0; carry /= kBase) limb[n++] = static_cast<uint32_t>(carry % kBase);
   char* o = out.reserve(16);
-  if (se & 0x8000) *o++ = '-';
+  if (p.negative) *o++ = '-';
   out.commit(put_int(o, limb[n - 1]));
   for (int i = n - 2; i >= 0; --i) {
     o = out.reserve(16);
@@ -211,7 +230,6 @@ char* put_wide(char* o, long double v) {
     out.commit(o + 9);
   }
   out.put(".000000\n", 8);
-  return true;
 }
 
 char* put(char* o, char v) {
@@ -230,39 +248,51 @@ char* put(char* o, unsigned long long v) { return put_int(o, v); }
 char* put(char* o, float v) { return put_fixed(o, v); }
 char* put(char* o, double v) { return put_fixed(o, v); }
 
-// %Lf. A value that a double holds exactly has the same decimal expansion, so
-// it takes the double path; the rest below 2^128 the wide one. Null for what
-// is left: put_huge takes the finite values beyond 2^128, and snprintf NaNs,
-// infinities and the encodings that the x87 rejects.
+// %Lf in the to-nearest mode. A value that a double holds exactly has the
+// same decimal expansion, so it takes the double path; the other finite
+// ones below 2^128 the wide one. Null for what is left (put_slow's).
 char* put(char* o, long double v) {
   if (std::fabs(v) <= DBL_MAX) {
     const double d = static_cast<double>(v);
     if (static_cast<long double>(d) == v) return put_fixed(o, d);
   }
-  return put_wide(o, v);
+  const LongDouble p = parts(v);
+  return p.kind == LongDouble::kFinite ? put_wide(o, p, FE_TONEAREST) : nullptr;
 }
 
-// The line of a floating element v that put() did not write, at o, the
-// place that out reserved for it after "]=": a whole long double past 2^128
-// (the same digits in every rounding mode), else snprintf's text. A text
-// that snprintf cannot fit in the block (an encoding that the x87 rejects)
-// is printed by printf straight after the block's bytes.
-template <class T>
-[[gnu::noinline]] void put_slow(Out& out, char* o, T v) {
-  if constexpr (std::is_same_v<T, long double>) {
-    out.commit(o);
-    if (put_huge(out, v)) return;
+// The line of a floating element v that put() did not write (any element in
+// a rounding mode other than to-nearest), at o, the place that out reserved
+// for it after "]=". Floats and doubles are long doubles here, exactly. Only
+// an encoding that the x87 rejects is left to snprintf; a text that it
+// cannot fit in the block is printed by printf straight after the block's
+// bytes.
+[[gnu::noinline]] void put_slow(Out& out, char* o, long double v, int mode) {
+  const LongDouble p = parts(v);
+  char* end = nullptr;
+  switch (p.kind) {
+    case LongDouble::kFinite:
+      end = put_wide(o, p, mode);
+      if (end == nullptr) {
+        out.commit(o);
+        return put_huge(out, p);
+      }
+      break;
+    case LongDouble::kInfinite:
+    case LongDouble::kNan:
+      end = put_special(o, p);
+      break;
+    case LongDouble::kInvalid: {
+      const std::size_t room = out.room(o);
+      const int w = std::snprintf(o, room, "%Lf\n", v);
+      if (w >= 0 && static_cast<std::size_t>(w) < room) return out.commit(o + w);
+      out.commit(o);
+      out.flush();
+      std::printf("%Lf\n", v);
+      return;
+    }
   }
-  const char* fmt = std::is_same_v<T, long double> ? "%Lf\n" : "%f\n";
-  const std::size_t room = out.room(o);
-  const int w = std::snprintf(o, room, fmt, v);
-  if (w >= 0 && static_cast<std::size_t>(w) < room) {
-    out.commit(o + w);
-  } else {
-    out.commit(o);
-    out.flush();
-    std::printf(fmt, v);
-  }
+  *end++ = '\n';
+  out.commit(end);
 }
 
 void header(Out& out, const char* name) {
@@ -333,10 +363,9 @@ class Head {
 static_assert(Head::kSize <= kLineMax<char>, "a line's room holds the copy");
 
 // One line per element of a row: prefix, k, "]=", element, newline. In a
-// rounding mode other than to-nearest (nearest false) floating elements take
-// put_slow.
+// rounding mode other than to-nearest floating elements take put_slow.
 template <class T>
-void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n, bool nearest) {
+void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n, int mode) {
   Head head(pre);
   for (uint64_t k = 0; k < n; ++k) {
     char* o = head.write(out.reserve(kLineMax<T>));
@@ -345,9 +374,9 @@ void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n, bool nearest
     o[1] = '=';
     o += 2;
     if constexpr (std::is_floating_point_v<T>) {
-      char* e = nearest ? put(o, row[k]) : nullptr;
+      char* e = mode == FE_TONEAREST ? put(o, row[k]) : nullptr;
       if (e == nullptr) {
-        put_slow(out, o, row[k]);
+        put_slow(out, o, row[k], mode);
         continue;
       }
       o = e;
@@ -361,14 +390,14 @@ void put_row(Out& out, const Prefix& pre, const T* row, uint64_t n, bool nearest
 
 // Lists an array of N dimensions, last index fastest; s holds its N sizes.
 template <class T, int N>
-void rows(Out& out, const Prefix& pre, Array<T, N> p, const uint64_t* s, bool nearest) {
+void rows(Out& out, const Prefix& pre, Array<T, N> p, const uint64_t* s, int mode) {
   if constexpr (N == 1) {
-    put_row(out, pre, p, s[0], nearest);
+    put_row(out, pre, p, s[0], mode);
   } else {
     for (uint64_t i = 0; i < s[0]; ++i) {
       Prefix q = pre;
       q.add(i);
-      rows<T, N - 1>(out, q, p[i], s + 1, nearest);
+      rows<T, N - 1>(out, q, p[i], s + 1, mode);
     }
   }
 }
@@ -382,7 +411,7 @@ void list(const char* tag, Array<T, N> p, const uint64_t* s, const char* name) n
   if (p == nullptr) return;
   for (int d = 0; d < N; ++d)
     if (s[d] == 0) return;
-  rows<T, N>(out, Prefix(tag), p, s, !std::is_floating_point_v<T> || fegetround() == FE_TONEAREST);
+  rows<T, N>(out, Prefix(tag), p, s, std::is_floating_point_v<T> ? fegetround() : FE_TONEAREST);
 }
 
 #define BK_LIST_(t, T)                                                                       \

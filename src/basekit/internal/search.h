@@ -28,6 +28,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace basekit::internal::search {
@@ -256,10 +258,11 @@ struct Scan {
     return kGoOn;
   }
 
-  // Candidates at i + the set bits of mask.
-  Verdict candidates(std::size_t i, uint64_t mask) {
+  // Candidates at i + the set bits of mask, each bit standing for 1 << shift
+  // positions.
+  Verdict candidates(std::size_t i, uint64_t mask, unsigned shift = 0) {
     for (; mask != 0; mask &= mask - 1) {
-      const Verdict v = check(i + static_cast<std::size_t>(__builtin_ctzll(mask)));
+      const Verdict v = check(i + (static_cast<std::size_t>(__builtin_ctzll(mask)) >> shift));
       if (v != kGoOn) return v;
     }
     return kGoOn;
@@ -335,40 +338,83 @@ inline Verdict scan_sse2(Scan& s) {
   return s.tail(i);
 }
 
-// The candidates among the 32 positions from q.
-[[gnu::target("avx2")]] inline uint32_t block_avx2(const u8* q, const std::size_t* o, __m256i c0,
-                                                   __m256i c1, __m256i c2, __m256i c3) {
-  const __m256i a =
-      _mm256_cmpeq_epi8(c0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[0])));
-  const __m256i b =
-      _mm256_cmpeq_epi8(c1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[1])));
-  const __m256i c =
-      _mm256_cmpeq_epi8(c2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[2])));
-  const __m256i d =
-      _mm256_cmpeq_epi8(c3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + o[3])));
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))));
+// 0xff at each of the 32 positions from q whose characters at offsets a and b
+// are those of ca and cb.
+[[gnu::target("avx2")]] inline __m256i pair_avx2(const u8* q, std::size_t a, std::size_t b,
+                                                 __m256i ca, __m256i cb) {
+  return _mm256_and_si256(
+      _mm256_cmpeq_epi8(ca, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a))),
+      _mm256_cmpeq_epi8(cb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + b))));
 }
 
-// Two blocks of 32 positions per step.
+// Two blocks of 32 positions per step, filtered on the two rarest characters
+// first: on text where they are rare, most steps end there.
 [[gnu::target("avx2")]] inline Verdict scan_avx2(Scan& s) {
   constexpr std::size_t W = 64;
-  const std::size_t o[4] = {s.o[0], s.o[1], s.o[2], s.o[3]};
-  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(s.p[o[0]]));
-  const __m256i c1 = _mm256_set1_epi8(static_cast<char>(s.p[o[1]]));
-  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(s.p[o[2]]));
-  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(s.p[o[3]]));
+  const std::size_t o0 = s.o[0], o1 = s.o[1], o2 = s.o[2], o3 = s.o[3];
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(s.p[o0]));
+  const __m256i c1 = _mm256_set1_epi8(static_cast<char>(s.p[o1]));
+  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(s.p[o2]));
+  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(s.p[o3]));
   const std::size_t ahead = s.m + Scan::kAhead;
   std::size_t i = 0;
   while (s.reach(i + s.m - 1 + W)) {
     for (const std::size_t stop = s.known - (s.m - 1) - W; i <= stop; i += W) {
-      _mm_prefetch(reinterpret_cast<const char*>(s.t + i) + ahead, _MM_HINT_T0);
-      const uint64_t mask = block_avx2(s.t + i, o, c0, c1, c2, c3) |
-                            uint64_t{block_avx2(s.t + i + 32, o, c0, c1, c2, c3)} << 32;
+      const u8* q = s.t + i;
+      _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+      __m256i lo = pair_avx2(q, o0, o1, c0, c1);
+      __m256i hi = pair_avx2(q + 32, o0, o1, c0, c1);
+      const __m256i any = _mm256_or_si256(lo, hi);
+      if (_mm256_testz_si256(any, any)) continue;
+      lo = _mm256_and_si256(lo, pair_avx2(q, o2, o3, c2, c3));
+      hi = _mm256_and_si256(hi, pair_avx2(q + 32, o2, o3, c2, c3));
+      const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32;
       if (mask != 0) {
         const Verdict v = s.candidates(i, mask);
         if (v != kGoOn) return v;
       }
+    }
+  }
+  return s.tail(i);
+}
+#endif
+
+#if defined(__aarch64__)
+// 0xff at each of the 16 positions from q whose characters at offsets a and b
+// are those of ca and cb.
+inline uint8x16_t pair_neon(const u8* q, std::size_t a, std::size_t b, uint8x16_t ca,
+                            uint8x16_t cb) {
+  return vandq_u8(vceqq_u8(ca, vld1q_u8(q + a)), vceqq_u8(cb, vld1q_u8(q + b)));
+}
+
+// Bit 4j + 3 set where byte j of x is 0xff (x holding 0 or 0xff per byte):
+// NEON has no movemask, but a narrowing shift keeps four bits of each byte.
+inline uint64_t nibble_mask(uint8x16_t x) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(x), 4)), 0) &
+         0x8888888888888888ull;
+}
+
+// As scan_avx2, two blocks of 16 positions per step.
+inline Verdict scan_neon(Scan& s) {
+  constexpr std::size_t W = 32;
+  const std::size_t o0 = s.o[0], o1 = s.o[1], o2 = s.o[2], o3 = s.o[3];
+  const uint8x16_t c0 = vdupq_n_u8(s.p[o0]), c1 = vdupq_n_u8(s.p[o1]);
+  const uint8x16_t c2 = vdupq_n_u8(s.p[o2]), c3 = vdupq_n_u8(s.p[o3]);
+  const std::size_t ahead = s.m + Scan::kAhead;
+  std::size_t i = 0;
+  while (s.reach(i + s.m - 1 + W)) {
+    for (const std::size_t stop = s.known - (s.m - 1) - W; i <= stop; i += W) {
+      const u8* q = s.t + i;
+      __builtin_prefetch(q + ahead);
+      uint8x16_t lo = pair_neon(q, o0, o1, c0, c1);
+      uint8x16_t hi = pair_neon(q + 16, o0, o1, c0, c1);
+      if (vmaxvq_u8(vorrq_u8(lo, hi)) == 0) continue;
+      lo = vandq_u8(lo, pair_neon(q, o2, o3, c2, c3));
+      hi = vandq_u8(hi, pair_neon(q + 16, o2, o3, c2, c3));
+      Verdict v = s.candidates(i, nibble_mask(lo), 2);
+      if (v == kGoOn) v = s.candidates(i + 16, nibble_mask(hi), 2);
+      if (v != kGoOn) return v;
     }
   }
   return s.tail(i);
@@ -389,6 +435,10 @@ inline Scan run(const u8* t, std::size_t n, const u8* p, std::size_t m, Goal goa
         break;
       case Path::kSse2:
         v = scan_sse2(scan);
+        break;
+#elif defined(__aarch64__)
+      case Path::kNeon:
+        v = scan_neon(scan);
         break;
 #endif
       default:
