@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "basekit/internal/byte_count.h"
+#include "basekit/logger.h"
 #include "basekit/ptrop.h"
 #include "bktest.h"
 #include "read_fault.h"
@@ -420,7 +421,9 @@ TEST_F(FileTest, LengthsAreExactOnAPciConfigurationFileReadUnprivileged) {
         short_one = true;
       ExpectLengthsOf(p.c_str(), bytes);
     }
-    _exit(::testing::Test::HasFailure() ? 1 : short_one ? 0 : 2);
+    const int code = ::testing::Test::HasFailure() ? 1 : short_one ? 0 : 2;
+    logger_off();  // the child's copy of the log
+    _exit(code);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
