@@ -406,9 +406,11 @@ TEST_F(FileTest, LengthsAreExactOnAPciConfigurationFileReadUnprivileged) {
     closedir(d);
   }
   if (files.empty()) GTEST_SKIP() << "no PCI configuration files";
+  std::fflush(nullptr);  // nothing of the log pending, for the child to write again
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    logger_off();  // the child's copy of the log: it leaves no descriptor open
     // A child that drops root; gtest's checks count there and tell by its status.
     if (geteuid() == 0 && setresgid(65534, 65534, 65534) != 0) _exit(3);
     if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
