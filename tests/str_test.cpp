@@ -130,6 +130,8 @@ TEST_F(StrTest, CopyTabCopiesExactlyLengthCharacters) {
 
   s = str_copy_tab("abcdef", 3);
   EXPECT_EQ(Take(s), "abc");
+  s = str_copy_tab("abcdef", 1);
+  EXPECT_EQ(Take(s), "a");
   EXPECT_EQ(Log(), "");
 }
 
