@@ -29,6 +29,11 @@
 #include "bktest.h"
 #include "read_fault.h"
 
+namespace basekit::internal {
+// Names a path in the tests' output.
+void PrintTo(Path path, std::ostream* os) { *os << path_name(path); }
+}  // namespace basekit::internal
+
 namespace {
 
 using bktest::Line;
