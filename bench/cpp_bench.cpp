@@ -63,6 +63,32 @@ void Calls(benchmark::State& state, F&& f) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Calls per second of a C routine that makes a new object from the operand
+// (got once, before the timing) and of its release, beside the layer's call,
+// whose handle releases the object.
+template <class Operand, class Make, class Release>
+void BM_c_new(benchmark::State& state, Operand operand, Make make, Release release) {
+  const auto x = operand();
+  Calls(state, [&] {
+    auto* r = make(x);
+    benchmark::DoNotOptimize(r);
+    if (r != nullptr) release(r);
+  });
+}
+
+template <class Operand, class Make>
+void BM_cpp_new(benchmark::State& state, Operand operand, Make make) {
+  const auto x = operand();
+  Calls(state, [&] {
+    const auto h = make(x);
+    benchmark::DoNotOptimize(h.get());
+  });
+}
+
+constexpr auto kNone = [] { return 0; };
+constexpr auto kShort = [] { return Short().c_str(); };
+constexpr auto kSmallFile = [] { return SmallFile().c_str(); };
+
 // ---- crypt ------------------------------------------------------------------------
 
 void BM_anchor_c_dec_to_bin(benchmark::State& state) {
@@ -112,77 +138,27 @@ BENCHMARK(BM_cpp_add_words);
 
 // ---- ptrop ------------------------------------------------------------------------
 
-void BM_anchor_c_allocate_1D_d(benchmark::State& state) {
-  Calls(state, [&] {
-    double* p = allocate_1D_d(1000);
-    benchmark::DoNotOptimize(p);
-    if (p != nullptr) deallocate_1D_d(p);
-  });
-}
-BENCHMARK(BM_anchor_c_allocate_1D_d);
+BKBENCH_CAPTURE(
+    BM_c_new, anchor_c_allocate_1D_d, kNone, [](int) { return allocate_1D_d(1000); },
+    deallocate_1D_d);
+BKBENCH_CAPTURE(BM_cpp_new, cpp_zeros_1D_d, kNone,
+                [](int) { return basekit::zeros<double>(1000); });
 
-void BM_cpp_zeros_1D_d(benchmark::State& state) {
-  Calls(state, [&] {
-    const auto a = basekit::zeros<double>(1000);
-    benchmark::DoNotOptimize(a.get());
-  });
-}
-BENCHMARK(BM_cpp_zeros_1D_d);
+BKBENCH_CAPTURE(
+    BM_c_new, anchor_c_allocate_2D_i, kNone, [](int) { return allocate_2D_i(16, 16); },
+    [](int** p) { deallocate_2D_i(p, 16); });
+BKBENCH_CAPTURE(BM_cpp_new, cpp_zeros_2D_i, kNone, [](int) { return basekit::zeros<int>(16, 16); });
 
-void BM_anchor_c_allocate_2D_i(benchmark::State& state) {
-  Calls(state, [&] {
-    int** p = allocate_2D_i(16, 16);
-    benchmark::DoNotOptimize(p);
-    if (p != nullptr) deallocate_2D_i(p, 16);
-  });
-}
-BENCHMARK(BM_anchor_c_allocate_2D_i);
-
-void BM_cpp_zeros_2D_i(benchmark::State& state) {
-  Calls(state, [&] {
-    const auto a = basekit::zeros<int>(16, 16);
-    benchmark::DoNotOptimize(a.get());
-  });
-}
-BENCHMARK(BM_cpp_zeros_2D_i);
-
-void BM_anchor_c_create_3D_ld(benchmark::State& state) {
-  Calls(state, [&] {
-    t_3Dld* r = create_3D_ld(4, 4, 8);
-    benchmark::DoNotOptimize(r);
-    if (r != nullptr) destroy_3D_ld(r);
-  });
-}
-BENCHMARK(BM_anchor_c_create_3D_ld);
-
-void BM_cpp_zeros_descriptor_3D_ld(benchmark::State& state) {
-  Calls(state, [&] {
-    const auto d = basekit::zeros_descriptor<long double>(4, 4, 8);
-    benchmark::DoNotOptimize(d.get());
-  });
-}
-BENCHMARK(BM_cpp_zeros_descriptor_3D_ld);
+BKBENCH_CAPTURE(
+    BM_c_new, anchor_c_create_3D_ld, kNone, [](int) { return create_3D_ld(4, 4, 8); },
+    destroy_3D_ld);
+BKBENCH_CAPTURE(BM_cpp_new, cpp_zeros_descriptor_3D_ld, kNone,
+                [](int) { return basekit::zeros_descriptor<long double>(4, 4, 8); });
 
 // ---- str ----------------------------------------------------------------------------
 
-void BM_anchor_c_str_copy(benchmark::State& state) {
-  const char* s = Short().c_str();
-  Calls(state, [&] {
-    char* c = str_copy(s);
-    benchmark::DoNotOptimize(c);
-    if (c != nullptr) deallocate_1D_c(c);
-  });
-}
-BENCHMARK(BM_anchor_c_str_copy);
-
-void BM_cpp_copy(benchmark::State& state) {
-  const char* s = Short().c_str();
-  Calls(state, [&] {
-    const basekit::text c = basekit::copy(s);
-    benchmark::DoNotOptimize(c.get());
-  });
-}
-BENCHMARK(BM_cpp_copy);
+BKBENCH_CAPTURE(BM_c_new, anchor_c_str_copy, kShort, str_copy, deallocate_1D_c);
+BKBENCH_CAPTURE(BM_cpp_new, cpp_copy, kShort, [](const char* s) { return basekit::copy(s); });
 
 void BM_anchor_c_str_search(benchmark::State& state) {
   const char* s = Haystack().c_str();
@@ -202,62 +178,20 @@ void BM_cpp_search(benchmark::State& state) {
 }
 BENCHMARK(BM_cpp_search);
 
-void BM_anchor_c_strda_copy(benchmark::State& state) {
-  const char* s = Short().c_str();
-  Calls(state, [&] {
-    t_1Dc* d = strda_copy(s);
-    benchmark::DoNotOptimize(d);
-    if (d != nullptr) destroy_1D_c(d);
-  });
-}
-BENCHMARK(BM_anchor_c_strda_copy);
-
-void BM_cpp_hold(benchmark::State& state) {
-  const char* s = Short().c_str();
-  Calls(state, [&] {
-    const basekit::held_text d = basekit::hold(s);
-    benchmark::DoNotOptimize(d.get());
-  });
-}
-BENCHMARK(BM_cpp_hold);
+BKBENCH_CAPTURE(BM_c_new, anchor_c_strda_copy, kShort, strda_copy, destroy_1D_c);
+BKBENCH_CAPTURE(BM_cpp_new, cpp_hold, kShort, [](const char* s) { return basekit::hold(s); });
 
 // ---- dictionnary, file, tim ---------------------------------------------------------------
 
-void BM_anchor_c_dictionnary_create(benchmark::State& state) {
-  Calls(state, [&] {
-    t_dictionnary* d = dictionnary_create();
-    benchmark::DoNotOptimize(d);
-    if (d != nullptr) dictionnary_destroy(d);
-  });
-}
-BENCHMARK(BM_anchor_c_dictionnary_create);
+BKBENCH_CAPTURE(
+    BM_c_new, anchor_c_dictionnary_create, kNone, [](int) { return dictionnary_create(); },
+    dictionnary_destroy);
+BKBENCH_CAPTURE(BM_cpp_new, cpp_make_dictionary, kNone,
+                [](int) { return basekit::make_dictionary(); });
 
-void BM_cpp_make_dictionary(benchmark::State& state) {
-  Calls(state, [&] {
-    const basekit::dictionary d = basekit::make_dictionary();
-    benchmark::DoNotOptimize(d.get());
-  });
-}
-BENCHMARK(BM_cpp_make_dictionary);
-
-void BM_anchor_c_file_to_string_2(benchmark::State& state) {
-  const char* p = SmallFile().c_str();
-  Calls(state, [&] {
-    char* s = file_to_string_2(p);
-    benchmark::DoNotOptimize(s);
-    if (s != nullptr) deallocate_1D_c(s);
-  });
-}
-BENCHMARK(BM_anchor_c_file_to_string_2);
-
-void BM_cpp_read_file(benchmark::State& state) {
-  const char* p = SmallFile().c_str();
-  Calls(state, [&] {
-    const basekit::text s = basekit::read_file(p);
-    benchmark::DoNotOptimize(s.get());
-  });
-}
-BENCHMARK(BM_cpp_read_file);
+BKBENCH_CAPTURE(BM_c_new, anchor_c_file_to_string_2, kSmallFile, file_to_string_2, deallocate_1D_c);
+BKBENCH_CAPTURE(BM_cpp_new, cpp_read_file, kSmallFile,
+                [](const char* p) { return basekit::read_file(p); });
 
 void BM_anchor_c_time_add(benchmark::State& state) {
   t_time* a = time_create_structure();

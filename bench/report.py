@@ -31,6 +31,8 @@ import sys
 
 import tomllib
 
+import plots
+
 
 def load_targets():
     """The rows of bench/targets.toml: (PAIRS, WHOLE, MEMORY), each row a tuple
@@ -46,6 +48,9 @@ def load_targets():
 
 
 PAIRS, WHOLE, MEMORY = load_targets()
+
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "headline.toml"), "rb") as f:
+    HEADLINE = [tuple(r) for r in tomllib.load(f)["rows"]]
 RATE = "rate"
 
 # Scaling families: a benchmark named <family>/scale/<bytes> (also
@@ -357,8 +362,21 @@ def counted(rows):
     return sum(1 for r in judged if r["met"] == "met"), len(judged)
 
 
-def shared_block(date, facts, rows, wrows, whole):
-    """The part of docs/benchmarks.md that the README repeats, markers included."""
+def headline(rows, wrows):
+    """The headline rows, in-process and whole-process, in the order of HEADLINE."""
+    keyed = {(p[2], p[4]): r for p, r in zip(PAIRS, rows)}
+    keyed.update({(w[2], w[4]): r for w, r in zip(WHOLE, wrows)})
+    return [keyed[k] for k in HEADLINE if k in keyed]
+
+
+def readme_block(block):
+    """The block as the README shows it: its links made from the top directory."""
+    return block.replace("](bench-", "](docs/bench-").replace("](benchmarks.md", "](docs/benchmarks.md")
+
+
+def shared_block(date, facts, rows, wrows, whole, drawn):
+    """The part of docs/benchmarks.md that the README repeats, markers included:
+    the headline rows and plot, and the count of the targets met."""
     met, total = counted(rows + wrows)
     skipped = sum(1 for r in rows + wrows if r["met"].startswith("skipped"))
     short = "%s, %s, %s" % (facts["cpu"], facts.get("libc", "C library unknown"),
@@ -370,21 +388,17 @@ def shared_block(date, facts, rows, wrows, whole):
              "is faster); spread is the coefficient of variation of the repetitions,",
              "routine / anchor.",
              "",
-             "In process (Google Benchmark, medians of the repetitions, CPU time):",
+             "Headline rows (in process: Google Benchmark, medians of the repetitions,",
+             "CPU time; whole process: hyperfine, start-up subtracted):",
              "",
-             row_table(rows, True),
-             ""]
-    if whole is not None:
-        lines += ["Whole process (hyperfine, medians of %d interleaved runs, start-up"
-                  % (whole["rounds"] * whole["runs"]),
-                  "subtracted; peak memory from /proc/self/status):"]
-    else:
-        lines += ["Whole process (hyperfine, start-up subtracted; peak memory from",
-                  "/proc/self/status):"]
-    lines += ["", row_table(wrows, True), "",
-              "%d of %d targets met%s." % (met, total,
-                                          ", %d rows skipped" % skipped if skipped else ""),
-              END]
+             row_table(headline(rows, wrows), True),
+             "",
+             "%d of %d targets met%s; every pair, the whole-process measurements and the"
+             % (met, total, ", %d rows skipped" % skipped if skipped else ""),
+             "plots of time per byte against size are in [benchmarks.md](benchmarks.md)."]
+    if "headline" in drawn:
+        lines += ["", "![%s](%s)" % (drawn["headline"][1], drawn["headline"][0])]
+    lines += [END]
     return "\n".join(lines)
 
 
@@ -435,6 +449,7 @@ def check(readme, docs):
     except (OSError, ValueError) as e:
         print("problem: %s" % e, file=sys.stderr)
         return 1
+    d = readme_block(d)
     if r == d:
         return 0
     diff = difflib.unified_diff(d.splitlines(), r.splitlines(), docs, readme, lineterm="")
@@ -496,7 +511,13 @@ def main():
     if args.markdown:
         date = context.get("date") or datetime.datetime.now(datetime.timezone.utc).isoformat()
         facts = machine_facts(context)
-        block = shared_block(date, facts, rows, wrows, whole)
+        docs = os.path.dirname(os.path.abspath(args.markdown))
+        drawn = plots.write(docs, fams, list(zip(rows, (p[6] for p in PAIRS))),
+                            [(r, p[6]) for p, r in zip(PAIRS, rows) if (p[2], p[4]) in HEADLINE])
+        if drawn is None:
+            print("plots skipped: matplotlib is not installed (apt-get install python3-matplotlib)")
+            drawn = {}
+        block = shared_block(date, facts, rows, wrows, whole, drawn)
         lines = [
             "# Benchmarks",
             "",
@@ -515,7 +536,19 @@ def main():
         if scale != "1":
             lines.append("- operands scaled down %sx" % scale)
         lines += ["- " + f for f in fact_lines(facts)]
-        lines += ["", block, ""]
+        lines += ["", block, "", "## Every pair", "",
+                  "In process (Google Benchmark, medians of the repetitions, CPU time):", "",
+                  row_table(rows, True), ""]
+        if whole is not None:
+            lines += ["Whole process (hyperfine, medians of %d interleaved runs, start-up"
+                      % (whole["rounds"] * whole["runs"]),
+                      "subtracted; peak memory from /proc/self/status):"]
+        else:
+            lines += ["Whole process (hyperfine, start-up subtracted; peak memory from",
+                      "/proc/self/status):"]
+        lines += ["", row_table(wrows, True), ""]
+        if "ratios" in drawn:
+            lines += ["![%s](%s)" % (drawn["ratios"][1], drawn["ratios"][0]), ""]
         noise = noise_line(cvs)
         if noise:
             lines += [noise, ""]
@@ -526,6 +559,9 @@ def main():
             lines += ["Median CPU time per byte of each size of the families named",
                       "`<benchmark>/scale/<bytes>`; the last column is the largest rise from one",
                       "size to the next.", "", scaling_table(fams, True), ""]
+            for key in ("readers", "counters", "search"):
+                if key in drawn:
+                    lines += ["![%s](%s)" % (drawn[key][1], drawn[key][0]), ""]
         else:
             lines += ["No family `<benchmark>/scale/<bytes>` was in this run.", ""]
         # What the measurements showed, kept beside the suite.
@@ -539,7 +575,7 @@ def main():
             with open(args.readme) as f:
                 before, _, after = blocks(f.read(), args.readme)
             with open(args.readme, "w") as f:
-                f.write(before + block + after)
+                f.write(before + readme_block(block) + after)
 
     if any(kind in failing for kind, _ in problems):
         return 1

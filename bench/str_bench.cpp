@@ -495,25 +495,35 @@ const int kCountsRegistered = [] {
 
 // Scaling: the time per byte of a search through 1 KiB to 1 GiB of random
 // letters for an absent pattern of 16, the prefixes of one text cut by a
-// terminator written for the run.
-void BM_str_search_scale(benchmark::State& state) {
-  static std::string text;
-  static std::string pattern;
-  const uint64_t full = bkbench::Scaled(uint64_t{1} << 30, 1 << 10);
-  if (text.empty()) {
-    text = RandomText(full, kLower, 77);
+// terminator written for the run; str_search and the C library's strstr on
+// the same text.
+struct ScaleCase {
+  std::string text, pattern;
+};
+ScaleCase& SearchScaleCase() {
+  static ScaleCase c;
+  if (c.text.empty()) {
+    c.text = RandomText(bkbench::Scaled(uint64_t{1} << 30, 1 << 10), kLower, 77);
     for (uint64_t seed = 1;; ++seed) {
-      pattern = RandomText(16, kLower, seed);
-      if (memmem(text.data(), text.size(), pattern.data(), pattern.size()) == nullptr) break;
+      c.pattern = RandomText(16, kLower, seed);
+      if (memmem(c.text.data(), c.text.size(), c.pattern.data(), c.pattern.size()) == nullptr) {
+        break;
+      }
     }
   }
+  return c;
+}
+template <typename Found>
+void SearchScale(benchmark::State& state, Found found) {
+  std::string& text = SearchScaleCase().text;
+  const std::string& pattern = SearchScaleCase().pattern;
   const uint64_t n = std::min<uint64_t>(bkbench::ScaleBytes(state), text.size());
   const char saved = text[n];
   text[n] = '\0';
   for (auto _ : state) {
-    uint64_t r = str_search(text.c_str(), pattern.c_str());
+    const bool r = found(text.c_str(), pattern.c_str());
     benchmark::DoNotOptimize(r);
-    if (r != 0) {
+    if (r) {
       state.SkipWithError("found an absent pattern");
       break;
     }
@@ -521,6 +531,13 @@ void BM_str_search_scale(benchmark::State& state) {
   text[n] = saved;
   SetBytes(state, n);
 }
+void BM_str_search_scale(benchmark::State& state) {
+  SearchScale(state, [](const char* t, const char* p) { return str_search(t, p) != 0; });
+}
+void BM_anchor_strstr_scale(benchmark::State& state) {
+  SearchScale(state, [](const char* t, const char* p) { return std::strstr(t, p) != nullptr; });
+}
 BKBENCH_SCALE(BM_str_search_scale);
+BKBENCH_SCALE(BM_anchor_strstr_scale);
 
 }  // namespace

@@ -513,6 +513,8 @@ TEST_F(CryptTest, BinToDecOfOtherLengths) {
   Cells c100_top = c100;
   c100_top[70] = 1;
   c100_top[99] = 1;
+  Cells c65_two = Bits(uint64_t{1} << 63, 65);
+  c65_two[0] = 2;
   const struct {
     Cells cells;
     int64_t want;
@@ -520,9 +522,10 @@ TEST_F(CryptTest, BinToDecOfOtherLengths) {
       {{}, 0},
       {Digits("110"), 3},
       {c63, 5 - (int64_t{1} << 62)},
-      {c100, static_cast<int64_t>(0x8000000000000096u)},      // low 64 cells
-      {c100_top, static_cast<int64_t>(0x8000000000000096u)},  // also with the top set
-      {{2, 0}, 2},                                            // a cell weighs in with its value
+      {c100, static_cast<int64_t>(0x8000000000000096u)},         // low 64 cells
+      {c100_top, static_cast<int64_t>(0x8000000000000096u)},     // also with the top set
+      {{2, 0}, 2},                                               // a cell weighs in with its value
+      {c65_two, static_cast<int64_t>((uint64_t{1} << 63) + 2)},  // and with cell 63 set
       {{3, 1, 0}, 5},
       {{2, 1}, -1},  // negative: the complement counts a non-zero cell as 1
       {{0, 7}, -2},
@@ -674,12 +677,17 @@ TEST_F(CryptTest, WordComplementNeverClaimsMoreCellsThanItHolds) {
     binw_destroy(c);
     binw_destroy(w);
   }
-  Cells zeros(130, 0);
-  w = Word(zeros);
-  c = binw_1_complement(w);
-  EXPECT_EQ(Read(c->v, 130), zeros);
-  binw_destroy(c);
-  binw_destroy(w);
+  // Their own complements: 0, whose carry runs through every cell, and 2^99
+  // over 100 cells, whose carry ends in the last one.
+  Cells top(100, 0);
+  top[99] = 1;
+  for (const Cells& own : {Cells(130, 0), top}) {
+    w = Word(own);
+    c = binw_1_complement(w);
+    EXPECT_EQ(Read(c->v, own.size()), own);
+    binw_destroy(c);
+    binw_destroy(w);
+  }
 
   // A word without cells: no cells either, and no line.
   w = binw_create_empty();

@@ -24,9 +24,15 @@
 #include <vector>
 
 #include "basekit/internal/byte_count.h"
+#include "basekit/logger.h"
 #include "basekit/ptrop.h"
 #include "bktest.h"
 #include "read_fault.h"
+
+namespace basekit::internal {
+// Names a path in the tests' output.
+void PrintTo(Path path, std::ostream* os) { *os << path_name(path); }
+}  // namespace basekit::internal
 
 namespace {
 
@@ -405,9 +411,11 @@ TEST_F(FileTest, LengthsAreExactOnAPciConfigurationFileReadUnprivileged) {
     closedir(d);
   }
   if (files.empty()) GTEST_SKIP() << "no PCI configuration files";
+  std::fflush(nullptr);  // nothing of the log pending, for the child to write again
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    logger_off();  // the child's copy of the log: it leaves no descriptor open
     // A child that drops root; gtest's checks count there and tell by its status.
     if (geteuid() == 0 && setresgid(65534, 65534, 65534) != 0) _exit(3);
     if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
@@ -420,6 +428,7 @@ TEST_F(FileTest, LengthsAreExactOnAPciConfigurationFileReadUnprivileged) {
         short_one = true;
       ExpectLengthsOf(p.c_str(), bytes);
     }
+    logger_off();  // the child's copy of the log, which nothing else closes
     _exit(::testing::Test::HasFailure() ? 1 : short_one ? 0 : 2);
   }
   int status = 0;

@@ -71,8 +71,9 @@ TEST_F(LoggerTest, LineCarriesErrnoTextAndLeavesErrno) {
   EXPECT_EQ(errno, ENOENT);
   errno = EACCES;
   basekit::internal::log_errno("str :: str_extract :: %s");
-  EXPECT_EQ(Log(),
-            Line("crypt::bit_add -> %s\n", ENOENT) + Line("str :: str_extract :: %s", EACCES));
+  basekit::internal::log_errno("100%% -> %s\n");  // a fmt with more than its %s: formatted in full
+  EXPECT_EQ(Log(), Line("crypt::bit_add -> %s\n", ENOENT) +
+                       Line("str :: str_extract :: %s", EACCES) + Line("100%% -> %s\n", EACCES));
 }
 
 TEST_F(LoggerTest, OnTruncatesAnOldLog) {
@@ -164,6 +165,13 @@ TEST_F(LoggerTest, EnvironmentChoosesTheDestinationOfLoggerOn) {
     FailOnce();
     EXPECT_EQ(bktest::ReadFile("env.txt"), "old\n" + line);
     logger_off();
+  }
+  {
+    const Env env("BASEKIT_LOG", (dir() + "/no/such/dir/env.txt").c_str());
+    errno = EDOM;
+    logger_on();  // cannot be opened: no log, as a failed logger.txt
+    EXPECT_EQ(logger, nullptr);
+    EXPECT_EQ(errno, EDOM);
   }
   {
     const Env env("BASEKIT_LOG", "stderr");

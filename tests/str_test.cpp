@@ -1,8 +1,5 @@
 #include "basekit/str.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -130,6 +127,8 @@ TEST_F(StrTest, CopyTabCopiesExactlyLengthCharacters) {
 
   s = str_copy_tab("abcdef", 3);
   EXPECT_EQ(Take(s), "abc");
+  s = str_copy_tab("abcdef", 1);
+  EXPECT_EQ(Take(s), "a");
   EXPECT_EQ(Log(), "");
 }
 
@@ -387,46 +386,6 @@ TEST(StrSearch, TheBudgetHandsOverOnHostileInputOnly) {
   }
 }
 
-// A text whose terminator is the last byte of a page followed by a page that
-// cannot be read, and the pattern likewise: any read past either terminator
-// beyond its page faults.
-class PageEnd {
- public:
-  PageEnd() {
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return;
-    base_ = static_cast<char*>(p);
-    if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
-      munmap(base_, 2 * page_);
-      base_ = nullptr;
-    }
-  }
-  ~PageEnd() {
-    if (base_ != nullptr) munmap(base_, 2 * page_);
-  }
-  PageEnd(const PageEnd&) = delete;
-  PageEnd& operator=(const PageEnd&) = delete;
-  bool ok() const { return base_ != nullptr; }
-  std::size_t room() const { return page_ - 1; }
-  // Places s so that its terminator is the page's last byte.
-  const char* put(const std::string& s) {
-    char* at = base_ + page_ - 1 - s.size();
-    std::memcpy(at, s.c_str(), s.size() + 1);
-    return at;
-  }
-  // Places the bytes of s, without a terminator, so that they end the page.
-  const char* put_bytes(const std::string& s) {
-    char* at = base_ + page_ - s.size();
-    std::memcpy(at, s.data(), s.size());
-    return at;
-  }
-
- private:
-  std::size_t page_ = 0;
-  char* base_ = nullptr;
-};
-
 // Text lengths around the vector widths, and a whole page.
 std::vector<std::size_t> PageLengths(std::size_t room) {
   std::vector<std::size_t> lengths;
@@ -452,8 +411,11 @@ std::vector<std::string> EndPatterns(const std::string& s, std::size_t room) {
   return patterns;
 }
 
+// A text whose terminator is the last byte of a page followed by a page that
+// cannot be read, and the pattern likewise: any read past either terminator
+// beyond its page faults.
 TEST(StrSearch, ReadsNothingPastEitherTerminator) {
-  PageEnd text, pattern;
+  bktest::PageEnd text, pattern;
   ASSERT_TRUE(text.ok() && pattern.ok());
   std::mt19937 rng(5);
   for (const std::size_t n : PageLengths(text.room())) {
@@ -554,7 +516,7 @@ TEST(StrFind, CountsAcrossTheHandOver) {
 // that cannot be read: any read past either faults.
 TEST(StrFind, MeasuredFormsReadNothingPastTheirEnd) {
   namespace search = basekit::internal::search;
-  PageEnd text, pattern;
+  bktest::PageEnd text, pattern;
   ASSERT_TRUE(text.ok() && pattern.ok());
   std::mt19937 rng(11);
   for (const std::size_t n : PageLengths(text.room())) {

@@ -1,4 +1,4 @@
-step "ThreadSanitizer: the routines without state of their own from several threads"
+step "ThreadSanitizer: the routines from several threads, each with its own last failure, into one log"
 # tests/tsan builds the library and its program with -fsanitize=thread (gcc,
 # whose runtime is libtsan2). Any report stops the run with status 66 and
 # fails the step. Where the kernel randomises mappings more than this TSan

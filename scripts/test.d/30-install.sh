@@ -1,6 +1,6 @@
 step "install; outside programs via find_package (C, C++), pkg-config (C), add_subdirectory"
 P=$B/prefix
-rm -rf "$P" "$B/consumer" "$B/consumer-c" "$B/consumer-cxx" "$B/pkgconfig" "$B/subproject" \
+rm -rf "$P" "$B/old-request" "$B/consumer" "$B/consumer-c" "$B/consumer-cxx" "$B/pkgconfig" "$B/subproject" \
   "$B/subproject-cxx" "$B/hpp-alone"
 quiet cmake --install "$B/test" --prefix "$P"
 # The library's install adds no program, and carries the licence.
@@ -44,6 +44,19 @@ quiet "$B/consumer-c/consumer_c"
 quiet cmake -S tests/consumer -B "$B/consumer-cxx" -G Ninja -DCMAKE_PREFIX_PATH="$P" -DCONSUMER_C=OFF
 quiet cmake --build "$B/consumer-cxx"
 quiet "$B/consumer-cxx/consumer_cpp"
+
+# While 0.x a request for another minor version is refused (SameMinorVersion).
+major=$(sed -n 's/^#define BASEKIT_VERSION_MAJOR //p' "$P/include/basekit/version.h")
+minor=$(sed -n 's/^#define BASEKIT_VERSION_MINOR //p' "$P/include/basekit/version.h")
+if [ "$major" -eq 0 ] && [ "$minor" -gt 0 ]; then
+  mkdir -p "$B/old-request"
+  printf 'cmake_minimum_required(VERSION 3.20)\nproject(old NONE)\nfind_package(basekit 0.%s CONFIG REQUIRED)\n' \
+    "$((minor - 1))" >"$B/old-request/CMakeLists.txt"
+  if cmake -S "$B/old-request" -B "$B/old-request/build" -DCMAKE_PREFIX_PATH="$P" >/dev/null 2>&1; then
+    echo "find_package(basekit 0.$((minor - 1))) accepted the installed 0.$minor" >&2
+    exit 1
+  fi
+fi
 
 # pkg-config: a plain C compiler command line, static link.
 mkdir -p "$B/pkgconfig"

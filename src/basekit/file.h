@@ -6,6 +6,10 @@
  * Counts and lengths are the bytes read until end of file (text mode is
  * binary on this platform), zero bytes included. Reads are large (a whole
  * file's size, or blocks of 256 KiB), retried when a signal interrupts them.
+ * A source whose size fstat does not tell (a pipe, a /proc file) is read in
+ * such blocks and copied into the buffer that gathers it: one block of
+ * 256 KiB for the call beside that buffer, none when a first 4 KiB read
+ * comes up short, and the stack when it cannot be had.
  *
  * Kinds of file. A "sized" file is a regular file whose size is not a whole
  * number of pages: its size from fstat is trusted only by the counting pass

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
@@ -76,28 +77,27 @@ FILE* open_path(const char* p, bool append) noexcept {
   return f;
 }
 
-// The one line writer. Formats the line into the thread's record and writes
-// that to the stream (the line itself again when the record cuts it), then
-// hands the record to the handler. Inside the handler, the stream alone.
-[[gnu::format(printf, 3, 0)]] void write_failure(int error, const char* subject, const char* fmt,
-                                                 va_list args) noexcept {
-  errno_saver keep;
+// The one line writer. format(buffer, size) formats the line into the
+// thread's record as snprintf does (its whole length returned), and
+// write(stream) writes the whole line to a stream; the record is written to
+// the stream unless it cut the line. Then the record goes to the handler.
+// Inside the handler, the stream alone.
+template <class Format, class Write>
+void write_failure(int error, const char* subject, Format format, Write write) noexcept {
+  const errno_saver keep;
   Record& r = record;
   if (r.in_handler) {
-    if (logger != nullptr) std::vfprintf(logger, fmt, args);
+    if (logger != nullptr) write(logger);
     return;
   }
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(r.line, kLine, fmt, args);
+  const int n = format(r.line, kLine);
   const bool whole = n >= 0 && static_cast<std::size_t>(n) < kLine;
   if (logger != nullptr) {
     if (whole)
       std::fwrite(r.line, 1, static_cast<std::size_t>(n), logger);
     else
-      std::vfprintf(logger, fmt, again);
+      write(logger);
   }
-  va_end(again);
   if (n < 0) r.line[0] = '\0';
   if (whole && n > 0 && r.line[n - 1] == '\n') r.line[n - 1] = '\0';
   r.failure.line = r.line;
@@ -117,12 +117,23 @@ FILE* open_path(const char* p, bool append) noexcept {
   }
 }
 
-[[gnu::format(printf, 3, 4)]] void write_failure(int error, const char* subject, const char* fmt,
-                                                 ...) noexcept {
-  va_list args;
-  va_start(args, fmt);
-  write_failure(error, subject, fmt, args);
-  va_end(args);
+// snprintf(buf, size, fmt, text) for a fmt whose one conversion is %s: the
+// text spliced between the two halves, which is several times faster than
+// the formatter; any other fmt goes to snprintf.
+int splice(char* buf, std::size_t size, const char* fmt, const char* text) noexcept {
+  const char* at = std::strchr(fmt, '%');
+  if (at == nullptr || at[1] != 's' || std::strchr(at + 2, '%') != nullptr)
+    return std::snprintf(buf, size, fmt, text);
+  const std::size_t parts[] = {static_cast<std::size_t>(at - fmt), std::strlen(text),
+                               std::strlen(at + 2)};
+  const char* from[] = {fmt, text, at + 2};
+  std::size_t n = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (n < size - 1) std::memcpy(buf + n, from[i], std::min(parts[i], size - 1 - n));
+    n += parts[i];
+  }
+  buf[std::min(n, size - 1)] = '\0';
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -130,14 +141,22 @@ FILE* open_path(const char* p, bool append) noexcept {
 namespace basekit::internal {
 
 void log_errno(const char* fmt, const char* subject) noexcept {
-  errno_saver keep;
-  write_failure(keep.saved(), subject, fmt, std::strerror(keep.saved()));
+  const errno_saver keep;
+  const char* text = std::strerror(keep.saved());
+  write_failure(
+      keep.saved(), subject,
+      [fmt, text](char* buf, std::size_t size) { return splice(buf, size, fmt, text); },
+      [fmt, text](FILE* f) { std::fprintf(f, fmt, text); });
 }
 
 void log_line(const char* fmt, ...) noexcept {
-  va_list args;
+  va_list args, again;
   va_start(args, fmt);
-  write_failure(0, nullptr, fmt, args);
+  va_copy(again, args);
+  write_failure(
+      0, nullptr, [&](char* buf, std::size_t size) { return std::vsnprintf(buf, size, fmt, args); },
+      [&](FILE* f) { std::vfprintf(f, fmt, again); });
+  va_end(again);
   va_end(args);
 }
 

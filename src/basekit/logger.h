@@ -81,7 +81,8 @@ BASEKIT_API void logger_off(void);
 
 /* Makes the file at p the log: truncated (append 0) or appended to (append
  * 1), line-buffered so that each whole line is one write (the lines of
- * several processes appending to one file stay whole), close-on-exec. Then
+ * several processes appending to one file stay whole; one longer than the
+ * stream's buffer, some KiB, may take several), close-on-exec. Then
  * closes or forgets the destination it replaces. Returns 0; -1 with errno set
  * (EINVAL for a null p) when the file cannot be opened, the current
  * destination unchanged. errno is kept on success. */

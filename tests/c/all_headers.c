@@ -10,8 +10,14 @@
 #include <basekit/tim.h>
 #include <basekit/version.h>
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+
+/* Counts the failures handed to it. */
+static void count_failure(const t_failure* f, void* ctx) {
+  if (f->line != NULL) ++*(int*)ctx;
+}
 
 int main(void) {
   if (strcmp(basekit_version(), BASEKIT_VERSION_STRING) != 0) return 1;
@@ -54,6 +60,20 @@ int main(void) {
     int ok = f != NULL && f->f == NULL && f->l > 0 && file_length("/nonexistent/x") == 0 &&
              read_stdin(NULL, &n) == -1 && n == 8;
     if (f != NULL) file_destroy(f);
+    if (!ok) return 1;
+  }
+  {
+    /* The handler and the thread's last failure, from C. */
+    int seen = 0;
+    const t_failure* f;
+    int ok;
+    logger_set_handler(count_failure, &seen);
+    logger_clear_failure();
+    ok = file_count_line("/nonexistent/x") == 0;
+    f = logger_last_failure();
+    ok = ok && seen == 1 && f != NULL && f->error == ENOENT && f->subject != NULL &&
+         strcmp(f->subject, "/nonexistent/x") == 0 && logger_get_handler(NULL) == count_failure;
+    logger_set_handler(NULL, NULL);
     if (!ok) return 1;
   }
   return 0;

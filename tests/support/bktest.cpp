@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -276,6 +277,33 @@ void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& 
     fn(m.mode, m.name);
     std::fesetround(FE_TONEAREST);
   }
+}
+
+PageEnd::PageEnd() {
+  page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+  base_ = static_cast<char*>(p);
+  if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+    munmap(base_, 2 * page_);
+    base_ = nullptr;
+  }
+}
+
+PageEnd::~PageEnd() {
+  if (base_ != nullptr) munmap(base_, 2 * page_);
+}
+
+const char* PageEnd::put(const std::string& s) {
+  char* at = base_ + page_ - 1 - s.size();
+  std::memcpy(at, s.c_str(), s.size() + 1);
+  return at;
+}
+
+const char* PageEnd::put_bytes(const std::string& s) {
+  char* at = base_ + page_ - s.size();
+  std::memcpy(at, s.data(), s.size());
+  return at;
 }
 
 void RunOnSmallStack(const std::function<void()>& fn, std::size_t bytes) {

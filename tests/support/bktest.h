@@ -135,6 +135,29 @@ SweepCounts SweepAllocations(const std::function<void(FaultRun& r)>& body,
 // and sets to nearest again after each.
 void InEveryRoundingMode(const std::function<void(int mode, const char* name)>& fn);
 
+// ---- memory -------------------------------------------------------------------
+
+// A readable page followed by one that cannot be read: a text placed at the
+// end of the first is read past its end only by an access that faults.
+class PageEnd {
+ public:
+  PageEnd();
+  ~PageEnd();
+  PageEnd(const PageEnd&) = delete;
+  PageEnd& operator=(const PageEnd&) = delete;
+  bool ok() const { return base_ != nullptr; }
+  // The most characters put() takes.
+  std::size_t room() const { return page_ - 1; }
+  // Places s so that its terminator is the page's last byte.
+  const char* put(const std::string& s);
+  // Places the bytes of s, without a terminator, so that they end the page.
+  const char* put_bytes(const std::string& s);
+
+ private:
+  std::size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
 // ---- standard output --------------------------------------------------------
 
 // Runs fn on a new thread whose whole stack is `bytes` (64 KiB unless told),
