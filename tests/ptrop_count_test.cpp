@@ -44,29 +44,6 @@ long double FromBits(uint16_t se, uint64_t m) {
   return n;
 }
 
-// Under an emulator that computes x87 arithmetic in double precision (as
-// valgrind does), the reference itself is exact only for counts that a double
-// holds.
-bool X87IsExact() {
-  volatile long double one = 1.0L;
-  volatile long double eps = LDBL_EPSILON;
-  return one + eps != one;
-}
-
-bool DoubleHolds(long double n) {
-  if constexpr (LDBL_MANT_DIG != 64) return true;
-  unsigned char raw[sizeof(long double)];
-  std::memcpy(raw, &n, sizeof n);
-  uint64_t m;
-  uint16_t se;
-  std::memcpy(&m, raw, sizeof m);
-  std::memcpy(&se, raw + sizeof m, sizeof se);
-  const int e = (se & 0x7fff) - 16383;
-  if ((se & 0x7fff) == 0 && m == 0) return true;
-  if ((se & 0x7fff) == 0x7fff) return m == (1ull << 63) || (m >> 62) == 3;  // inf, quiet NaN
-  return (m >> 63) != 0 && (m & 0x7ff) == 0 && e > -1000 && e < 1000;
-}
-
 template <class T>
 std::vector<long double> Counts() {
   using L = std::numeric_limits<long double>;
@@ -153,10 +130,10 @@ TYPED_TEST_SUITE(PtropCount, ptrop_test::AllTypes, ptrop_test::TypeNames);
 TYPED_TEST(PtropCount, CountIsReadAsTheWholeNumberItHolds) {
   using A = TypeParam;
   using T = typename A::T;
-  const bool exact = X87IsExact();
+  const bool exact = ptrop_test::X87IsExact();
   std::string expected_log;
   for (long double n : Counts<T>()) {
-    if (!exact && !DoubleHolds(n)) continue;
+    if (!exact && !ptrop_test::DoubleHolds(n)) continue;
     char hex[64];
     std::snprintf(hex, sizeof hex, "%La", n);
     SCOPED_TRACE(hex);

@@ -289,6 +289,8 @@ std::vector<F> FloatValues() {
     for (long double x : {0x1p128L, -0x1p128L, std::nextafter(0x1p128L, 0.0L), 0x1p16383L, LDBL_MAX,
                           -LDBL_MAX, 1e4000L, 1e39L, 1e300L * 1e300L})
       v.push_back(x);
+    if (!ptrop_test::X87IsExact())
+      std::erase_if(v, [](const F& x) { return !ptrop_test::DoubleHolds(x); });
   }
   return v;
 }
@@ -479,13 +481,15 @@ TEST_F(PtropDisplayBytes, ExtremeElementsListOnA16KiBStack) {
       {"d", [&] { display_1D_d(d, sizeof d / sizeof d[0], "t"); }},
       {"f", [&] { display_1D_f(f, sizeof f / sizeof f[0], "t"); }},
   };
+  // Where the x87 is emulated in double precision (valgrind), the largest
+  // long doubles become values that only printf takes, with 40 KiB of stack.
+  const std::size_t stack = ptrop_test::X87IsExact() ? kExtremeStack : 256 * 1024;
   bktest::InEveryRoundingMode([&](int, const char* name) {
     SCOPED_TRACE(name);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
       const std::string want = bktest::CaptureStdout(c.call);
-      EXPECT_EQ(bktest::CaptureStdout([&] { bktest::RunOnSmallStack(c.call, kExtremeStack); }),
-                want);
+      EXPECT_EQ(bktest::CaptureStdout([&] { bktest::RunOnSmallStack(c.call, stack); }), want);
     }
   });
   EXPECT_EQ(Log(), "");

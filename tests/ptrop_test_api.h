@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -55,6 +57,32 @@ inline long double RandomEncoding(std::mt19937_64& g) {
   long double v;
   std::memcpy(&v, b, sizeof v);
   return v;
+}
+
+// Under an emulator that computes x87 arithmetic in double precision (as
+// valgrind does), a long double changes on its way through a floating
+// register unless a double holds it: a reference computed from it is exact
+// only for those values.
+inline bool X87IsExact() {
+  volatile long double one = 1.0L;
+  volatile long double eps = LDBL_EPSILON;
+  return one + eps != one;
+}
+
+// Whether n, read from its bytes, is a finite x87 value of double's
+// precision and range (any value of another format): one that keeps its
+// value through such an emulator. (Its infinities do not.)
+inline bool DoubleHolds(const long double& n) {
+  if constexpr (LDBL_MANT_DIG != 64) return true;
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &n, sizeof n);
+  uint64_t m;
+  uint16_t se;
+  std::memcpy(&m, raw, sizeof m);
+  std::memcpy(&se, raw + sizeof m, sizeof se);
+  const int e = (se & 0x7fff) - 16383;
+  if ((se & 0x7fff) == 0 && m == 0) return true;
+  return (m >> 63) != 0 && (m & 0x7ff) == 0 && e > -1000 && e < 1000;
 }
 
 }  // namespace ptrop_test

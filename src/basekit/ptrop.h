@@ -44,10 +44,11 @@
  * Stack of a listing: at most about 8 KiB (7.5 KiB measured on x86-64 with
  * glibc 2.36) in every rounding mode: its block, std::to_chars of the
  * longest doubles, or 2.2 KiB of digits for a number past 2^128. Every
- * element is formatted by the library itself, long double of the x87 80-bit
- * and of the IEEE binary128 format alike, except the x87 encodings that the
- * processor rejects (unnormals, pseudo-NaNs, pseudo-infinities): those are
- * left to snprintf, which prints them as NaNs with about 2 KiB of stack more.
+ * finite element is formatted by the library itself, long double of the x87
+ * 80-bit and of the IEEE binary128 format alike; long double NaNs and
+ * infinities and the x87 encodings that the processor rejects (unnormals,
+ * pseudo-NaNs, pseudo-infinities) are left to snprintf, which needs about
+ * 2 KiB of stack more for them.
  *
  * Log lines (basekit/logger.h), "<group>::<routine> -> <strerror(errno)>\n",
  * <routine> the full name, e.g. "allocate::allocate_2D_uc", with the groups

@@ -262,34 +262,31 @@ char* put(char* o, long double v) {
 
 // The line of a floating element v that put() did not write (any element in
 // a rounding mode other than to-nearest), at o, the place that out reserved
-// for it after "]=". Floats and doubles are long doubles here, exactly. Only
-// an encoding that the x87 rejects is left to snprintf; a text that it
-// cannot fit in the block is printed by printf straight after the block's
-// bytes.
-[[gnu::noinline]] void put_slow(Out& out, char* o, long double v, int mode) {
+// for it after "]=". Floats and doubles are taken as long doubles, exactly.
+// Long double NaNs and infinities, and the encodings that the x87 rejects,
+// are left to snprintf, as printf prints them where the x87 is emulated
+// (valgrind) too; a text that it cannot fit in the block is printed by
+// printf straight after the block's bytes.
+template <class T>
+[[gnu::noinline]] void put_slow(Out& out, char* o, T v, int mode) {
   const LongDouble p = parts(v);
   char* end = nullptr;
-  switch (p.kind) {
-    case LongDouble::kFinite:
-      end = put_wide(o, p, mode);
-      if (end == nullptr) {
-        out.commit(o);
-        return put_huge(out, p);
-      }
-      break;
-    case LongDouble::kInfinite:
-    case LongDouble::kNan:
-      end = put_special(o, p);
-      break;
-    case LongDouble::kInvalid: {
-      const std::size_t room = out.room(o);
-      const int w = std::snprintf(o, room, "%Lf\n", v);
-      if (w >= 0 && static_cast<std::size_t>(w) < room) return out.commit(o + w);
+  if (p.kind == LongDouble::kFinite) {
+    end = put_wide(o, p, mode);
+    if (end == nullptr) {
       out.commit(o);
-      out.flush();
-      std::printf("%Lf\n", v);
-      return;
+      return put_huge(out, p);
     }
+  } else if (!std::is_same_v<T, long double> && p.kind != LongDouble::kInvalid) {
+    end = put_special(o, p);
+  } else {
+    const std::size_t room = out.room(o);
+    const int w = std::snprintf(o, room, "%Lf\n", static_cast<long double>(v));
+    if (w >= 0 && static_cast<std::size_t>(w) < room) return out.commit(o + w);
+    out.commit(o);
+    out.flush();
+    std::printf("%Lf\n", static_cast<long double>(v));
+    return;
   }
   *end++ = '\n';
   out.commit(end);

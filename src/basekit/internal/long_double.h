@@ -36,15 +36,19 @@ struct LongDouble {
   uint128 m;
 };
 
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && (defined(__x86_64__) || defined(__i386__))
 
 // x87: a 64-bit significand with an explicit top bit, then the word of the
 // sign and the 15-bit exponent (bias 16383); the rest of the object is
 // padding. A clear top bit with an exponent field that is not zero is an
 // encoding that the x87 rejects (unnormals, pseudo-infinities and
 // pseudo-NaNs); with a zero field, subnormals and pseudo-denormals are
-// read as the values they stand for.
+// read as the values they stand for. The bytes are those of v as the
+// floating unit holds it: on the processor the same; under an emulator that
+// holds x87 registers in double precision (valgrind), the value that printf
+// and the program's own arithmetic see too.
 [[gnu::always_inline]] inline LongDouble parts(long double v) {
+  asm("" : "+t"(v));
   unsigned char raw[sizeof v];
   std::memcpy(raw, &v, sizeof v);
   uint64_t m;
