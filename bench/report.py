@@ -395,7 +395,7 @@ def shared_block(date, facts, rows, wrows, whole, drawn):
              "",
              "%d of %d targets met%s; every pair, the whole-process measurements and the"
              % (met, total, ", %d rows skipped" % skipped if skipped else ""),
-             "plots of time per byte against size are in [benchmarks.md](benchmarks.md)."]
+             "time per byte against size are in [benchmarks.md](benchmarks.md)."]
     if "headline" in drawn:
         lines += ["", "![%s](%s)" % (drawn["headline"][1], drawn["headline"][0])]
     lines += [END]
