@@ -12,12 +12,7 @@
 
 namespace {
 
-using basekit::internal::Array;
-using basekit::internal::list;
-using basekit::internal::log_errno;
-using basekit::internal::LongDouble;
-using basekit::internal::parts;
-using basekit::internal::uint128;
+using namespace basekit::internal;
 
 // ---- per-type facts ---------------------------------------------------------
 
